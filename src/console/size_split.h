@@ -1,0 +1,23 @@
+// The fallback for a text without chapters: parts of about equal length, each cut moved forward
+// to just after the next line feed or Chinese sentence end within 1,000 characters.
+#ifndef KARVELIN_CONSOLE_SIZE_SPLIT_H_
+#define KARVELIN_CONSOLE_SIZE_SPLIT_H_
+
+#include <cstdint>
+
+#include "engine/karvelin.h"
+
+namespace karvelin {
+
+// The number of parts for `total_size` bytes at `target_size_bytes` each, by the rule the user
+// has always seen: the quotient's integer part, plus one when the remainder is positive, at
+// least 1. Throws ValueError when the quotient is infinite or the count exceeds 64 bits.
+uint64_t count_parts(uint64_t total_size, double target_size_bytes);
+
+// Reports the total and the count, asks for confirmation on the splitter's console and, on yes,
+// writes the parts into "<base name>_按大小分割" next to the input.
+void split_by_size_only(Karvelin& splitter, double target_size_mb);
+
+}  // namespace karvelin
+
+#endif  // KARVELIN_CONSOLE_SIZE_SPLIT_H_

@@ -1,0 +1,71 @@
+// The splitting engine: one input file's path, encoding, text and chapters, and every operation
+// on them. The engine prints progress lines but never reads the console.
+#ifndef KARVELIN_ENGINE_KARVELIN_H_
+#define KARVELIN_ENGINE_KARVELIN_H_
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/chapter.h"
+#include "platform/console.h"
+#include "platform/detector.h"
+#include "platform/paths.h"
+
+namespace karvelin {
+
+// What the engine talks to; tests replace the console streams and the detector.
+struct EngineEnv {
+  std::shared_ptr<Console> console;
+  std::shared_ptr<const EncodingDetector> detector;
+  PathStyle path_style = native_path_style();
+};
+
+class Karvelin {
+ public:
+  // Standard input and output, ICU's detector, the system's path convention.
+  Karvelin();
+  explicit Karvelin(EngineEnv env);
+
+  std::optional<std::string> encoding;  // the codec name the text was read with
+  std::vector<Chapter> chapters;
+  std::u32string content;
+  std::string file_path;  // as given to load_file (bytes as typed)
+
+  // Chooses the encoding of the file: the detector's guess first, then a fixed list, each
+  // test-decoded on the start of the file. Prints the detection and the choice lines.
+  std::string detect_encoding(const std::string& path);
+
+  // Stores the path, chooses the encoding, reads the whole text strictly with newline
+  // translation and prints its length in characters.
+  const std::u32string& load_file(const std::string& path);
+
+  // Finds the chapters of `text`, keeps them in `chapters` and returns them.
+  std::vector<Chapter> analyze_chapters(std::u32string_view text);
+
+  // Prints the chapter list (sizes in characters).
+  void display_chapters(const std::vector<Chapter>& list);
+
+  // Groups consecutive chapters so that each part's encoded size stays within the target;
+  // a chapter larger than the target gets a group of its own and a warning line.
+  SplitPlan calculate_split_info(double target_size_mb);
+
+  // Prints the planned parts.
+  void preview_split(double target_size_mb);
+
+  // Writes one file per planned group into "<base name>_分割" inside `output_dir` (by default the
+  // input's folder) and returns their paths in order.
+  std::vector<std::string> split_file(double target_size_mb,
+                                      std::optional<std::string> output_dir = std::nullopt);
+
+  Console& console() const { return *env_.console; }
+  PathStyle path_style() const { return env_.path_style; }
+
+ private:
+  EngineEnv env_;
+};
+
+}  // namespace karvelin
+
+#endif  // KARVELIN_ENGINE_KARVELIN_H_

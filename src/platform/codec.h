@@ -1,0 +1,72 @@
+// Text codecs by name, over ICU converters. Text is std::u32string (code points); bytes are
+// std::string. Decoding and encoding are strict: nothing is ever replaced or dropped.
+#ifndef KARVELIN_PLATFORM_CODEC_H_
+#define KARVELIN_PLATFORM_CODEC_H_
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace karvelin {
+
+// A codec looked up by name. The table is closed: the candidate names of the encoding choice
+// ("utf-8", "utf-8-sig", "gbk", "gb18030", "gb2312", "big5", "utf-16", "utf-16le", "utf-16be",
+// "latin1"), "ascii", "UTF-32" and every name the detector reports resolve, whatever the case
+// of their letters; every other name is a LookupError.
+//
+// Marks: "utf-8-sig" drops one leading EF BB BF when decoding and writes it when encoding;
+// "utf-16" and "utf-32" take a leading little- or big-endian mark when decoding (little-endian
+// without one) and write a little-endian mark and little-endian units when encoding. Every other
+// codec decodes a mark like any other bytes and never writes one. Encoding writes the mark also
+// for empty text.
+class Codec {
+ public:
+  // Throws LookupError for a name that names no codec.
+  static Codec lookup(std::string_view name);
+
+  Codec(Codec&&) noexcept;
+  Codec& operator=(Codec&&) noexcept;
+  ~Codec();
+
+  // The name exactly as it was looked up.
+  const std::string& name() const;
+
+  // The bytes of `text`, with the mark first for a marked codec. Throws EncodeError naming the
+  // codec, the character and its index when a character cannot be encoded.
+  std::string encode(std::u32string_view text) const;
+
+  // The number of bytes encode(text) gives, counted without keeping them; throws as encode does.
+  uint64_t encoded_size(std::u32string_view text) const;
+
+ private:
+  struct Impl;
+  explicit Codec(std::unique_ptr<Impl> impl);
+  std::unique_ptr<Impl> impl_;
+  friend class Decoder;
+};
+
+// Strict, streaming decoding with newline translation: CR LF and a lone CR each become one LF,
+// also when the pair straddles two blocks.
+class Decoder {
+ public:
+  explicit Decoder(const Codec& codec);
+  Decoder(Decoder&&) noexcept;
+  ~Decoder();
+
+  // Decodes the next block of input and appends its characters to `out`. A multi-byte sequence
+  // cut short by the end of the block is kept for the next block. Throws DecodeError naming the
+  // codec, the offending byte and its offset in the whole input.
+  void feed(std::string_view block, std::u32string& out);
+
+  // The input has ended: a sequence cut short is now a DecodeError.
+  void finish(std::u32string& out);
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace karvelin
+
+#endif  // KARVELIN_PLATFORM_CODEC_H_

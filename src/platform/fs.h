@@ -1,0 +1,61 @@
+// The file system. Paths are bytes, passed to the system as they stand; a path holding a NUL byte
+// cannot name a file and is an error, never cut short. Every failure is a FileError whose message
+// names the operation, the path and the system's reason.
+#ifndef KARVELIN_PLATFORM_FS_H_
+#define KARVELIN_PLATFORM_FS_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace karvelin {
+
+// Whether `path` names something (a file or a folder); a path that cannot be tested does not.
+bool path_exists(const std::string& path);
+
+// Creates the folder `path` and any missing folder above it; an existing folder is accepted.
+void create_directories(const std::string& path);
+
+// The size in bytes of the file at `path`.
+uint64_t file_size(const std::string& path);
+
+// A file open for reading bytes, closed when the object goes.
+class InputFile {
+ public:
+  explicit InputFile(const std::string& path);  // a folder is refused here
+  InputFile(const InputFile&) = delete;
+  InputFile& operator=(const InputFile&) = delete;
+  ~InputFile();
+
+  // Reads up to `size` bytes; fewer only at the end of the file, 0 there.
+  size_t read(char* buffer, size_t size);
+  // The size of the open file, for sizing buffers.
+  uint64_t size() const;
+
+ private:
+  std::string path_;
+  int fd_ = -1;
+};
+
+// A file open for writing bytes: created, or emptied when it exists. Closed when the object goes
+// (close() reports a failure of the final close; the destructor cannot).
+class OutputFile {
+ public:
+  explicit OutputFile(const std::string& path);
+  OutputFile(const OutputFile&) = delete;
+  OutputFile& operator=(const OutputFile&) = delete;
+  ~OutputFile();
+
+  // Writes all of `bytes`.
+  void write(std::string_view bytes);
+  void close();
+
+ private:
+  std::string path_;
+  int fd_ = -1;
+};
+
+}  // namespace karvelin
+
+#endif  // KARVELIN_PLATFORM_FS_H_
