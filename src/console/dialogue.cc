@@ -1,5 +1,100 @@
 #include "console/dialogue.h"
 
+#include <ostream>
+
+#include "console/answers.h"
+#include "console/size_split.h"
+#include "engine/karvelin.h"
+#include "platform/fs.h"
+#include "platform/utext.h"
+
 namespace karvelin {
-int run_dialogue(std::istream&, std::ostream&, std::ostream&) { return 0; }
+
+namespace {
+
+// The path as typed or dropped: blanks around it, then double quotes around it, removed.
+// The bytes are kept as given, whatever their encoding.
+std::string clean_path(std::string_view answer) {
+  std::string_view path = strip_utf8(answer);
+  while (!path.empty() && path.front() == '"') path.remove_prefix(1);
+  while (!path.empty() && path.back() == '"') path.remove_suffix(1);
+  return std::string(path);
+}
+
+bool acceptable_path(const std::string& path) {
+  return path_exists(path) && ascii_lower(path).ends_with(".txt");
+}
+
+double ask_target_size(Console& console) {
+  for (;;) {
+    std::optional<double> size =
+        parse_size(console.ask("\n请输入每个文件的目标大小(MB，例如: 5): "));
+    if (!size) {
+      console.print("请输入有效的数字");
+    } else if (*size > 0) {
+      return *size;
+    } else {
+      console.print("请输入大于0的数字");
+    }
+  }
+}
+
+// Loads, analyses and splits. Returns false when the run ends here, without the exit prompt.
+bool process(Karvelin& splitter, const std::string& file_path) {
+  Console& console = splitter.console();
+  console.print("\n正在加载文件...");
+  splitter.load_file(file_path);
+  console.print("\n正在分析章节结构...");
+  std::vector<Chapter> chapters = splitter.analyze_chapters(splitter.content);
+  double target_size = ask_target_size(console);
+  if (chapters.empty()) {
+    console.print("\n未找到章节结构，将按文件大小进行分割");
+    split_by_size_only(splitter, target_size);
+    return false;
+  }
+  splitter.display_chapters(chapters);
+  splitter.preview_split(target_size);
+  if (is_yes(console.ask("\n是否开始分割？(y/n): "))) {
+    std::vector<std::string> output_files = splitter.split_file(target_size);
+    console.print("\n分割完成！文件保存在: " +
+                  folder_part(output_files.front(), splitter.path_style()));
+  } else {
+    console.print("已取消分割");
+  }
+  return true;
+}
+
+// Returns after the exit prompt, or at once after a size-only split.
+void main_dialogue(const std::shared_ptr<Console>& console, std::ostream& err) {
+  console->print("=== Karvelin ===");
+  console->print("支持自动识别编码格式，按章节分割文件\n");
+  std::string file_path;
+  for (;;) {
+    file_path = clean_path(console->ask("请输入TXT文件路径 (或拖拽文件到此处): "));
+    if (acceptable_path(file_path)) break;
+    console->print("文件不存在或不是TXT文件，请重新输入");
+  }
+
+  Karvelin splitter(EngineEnv{console, make_icu_detector(), native_path_style()});
+  try {
+    if (!process(splitter, file_path)) return;
+  } catch (const std::exception& error) {
+    console->print(std::string("\n错误: ") + error.what());
+    write_trace(err, error);
+  }
+  console->ask("\n按回车键退出...");
+}
+
+}  // namespace
+
+int run_dialogue(std::istream& in, std::ostream& out, std::ostream& err) {
+  try {
+    main_dialogue(std::make_shared<Console>(in, out), err);
+    return 0;
+  } catch (const std::exception& error) {
+    write_trace(err, error);
+    return 1;
+  }
+}
+
 }  // namespace karvelin

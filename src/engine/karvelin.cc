@@ -1,17 +1,278 @@
 #include "engine/karvelin.h"
 
+#include <algorithm>
 #include <iostream>
+#include <set>
+
+#include "engine/chapter_analysis.h"
+#include "platform/codec.h"
+#include "platform/errors.h"
+#include "platform/fs.h"
+#include "platform/numfmt.h"
+#include "platform/utext.h"
 
 namespace karvelin {
+
+namespace {
+
+constexpr size_t kSampleBytes = 50000;
+constexpr size_t kTestDecodeChars = 10000;
+constexpr size_t kReadBlock = 1 << 20;
+constexpr size_t kTestReadBlock = 16 * 1024;
+constexpr size_t kListedChapters = 20;
+constexpr uint64_t kUnknown = ~uint64_t{0};
+
+// The names tried after the detector's guess, in this order.
+constexpr const char* kCandidates[] = {"utf-8", "utf-8-sig", "gbk",      "gb18030",  "gb2312",
+                                       "big5",  "utf-16",    "utf-16le", "utf-16be", "latin1"};
+
+// Reads the file at `path` as text: strictly, with newline translation, block by block, until at
+// least `max_chars` characters or the end of the file; returns at most `max_chars` of them.
+std::u32string read_text(const std::string& path, const Codec& codec, size_t max_chars,
+                         size_t block_size) {
+  InputFile file(path);
+  Decoder decoder(codec);
+  std::u32string text;
+  if (max_chars == std::u32string::npos) {
+    // No codec gives more characters than bytes, so this one reservation is never outgrown;
+    // pages that are never written are never resident.
+    text.reserve(static_cast<size_t>(file.size()));
+  }
+  std::string block(block_size, '\0');
+  while (text.size() < max_chars) {
+    size_t got = file.read(block.data(), block.size());
+    if (got == 0) {
+      decoder.finish(text);
+      break;
+    }
+    decoder.feed(std::string_view(block.data(), got), text);
+  }
+  if (text.size() > max_chars) text.resize(max_chars);
+  return text;
+}
+
+std::string rule(size_t width) { return std::string(width, '-'); }
+
+// `title` cut to its first `n` characters, as UTF-8.
+std::string first_chars(const std::u32string& title, size_t n) {
+  return to_utf8(std::u32string_view(title).substr(0, n));
+}
+
+// A title made fit for a file name: the characters no Windows file name may hold become '_',
+// then the first 20 characters are kept.
+std::string safe_title(const std::u32string& title) {
+  std::u32string safe = title.substr(0, 20);
+  for (char32_t& c : safe) {
+    if (std::u32string_view(U"<>:\"/\\|?*").find(c) != std::u32string_view::npos) c = U'_';
+  }
+  return to_utf8(safe);
+}
+
+}  // namespace
+
 Karvelin::Karvelin()
     : Karvelin(EngineEnv{std::make_shared<Console>(std::cin, std::cout), make_icu_detector(),
                          native_path_style()}) {}
+
 Karvelin::Karvelin(EngineEnv env) : env_(std::move(env)) {}
-std::string Karvelin::detect_encoding(const std::string&) { return {}; }
-const std::u32string& Karvelin::load_file(const std::string&) { return content; }
-std::vector<Chapter> Karvelin::analyze_chapters(std::u32string_view) { return {}; }
-void Karvelin::display_chapters(const std::vector<Chapter>&) {}
-SplitPlan Karvelin::calculate_split_info(double) { return {}; }
-void Karvelin::preview_split(double) {}
-std::vector<std::string> Karvelin::split_file(double, std::optional<std::string>) { return {}; }
+
+std::string Karvelin::detect_encoding(const std::string& path) {
+  std::string sample(kSampleBytes, '\0');
+  Detection detection;
+  {
+    InputFile file(path);
+    sample.resize(file.read(sample.data(), sample.size()));
+    detection = env_.detector->detect(sample);
+  }
+  console().print("检测到文件编码: " + detection.encoding.value_or("None") +
+                  " (置信度: " + fixed(detection.confidence, 2) + ")");
+
+  std::vector<std::string> candidates;
+  std::set<std::string> seen;
+  auto add = [&](const std::string& name) {
+    if (!name.empty() && seen.insert(ascii_lower(name)).second) candidates.push_back(name);
+  };
+  if (detection.encoding) add(*detection.encoding);
+  for (const char* name : kCandidates) add(name);
+
+  for (const std::string& name : candidates) {
+    std::u32string start;
+    try {
+      start = read_text(path, Codec::lookup(name), kTestDecodeChars, kTestReadBlock);
+    } catch (const CodecError&) {
+      continue;
+    } catch (const LookupError&) {
+      continue;
+    }
+    if (!start.empty()) {
+      console().print("使用编码: " + name);
+      return name;
+    }
+  }
+  throw Error("无法确定文件编码格式，请检查文件是否为有效的文本文件");
+}
+
+const std::u32string& Karvelin::load_file(const std::string& path) {
+  file_path = path;
+  encoding = detect_encoding(path);
+  content = read_text(path, Codec::lookup(*encoding), std::u32string::npos, kReadBlock);
+  console().print("文件加载完成，总字符数: " + std::to_string(content.size()));
+  return content;
+}
+
+const Codec& Karvelin::codec_for_encoding() {
+  if (!encoding) throw Error("no encoding: load a file first");
+  if (!cache_.codec || cache_.codec->name() != *encoding) cache_.codec = Codec::lookup(*encoding);
+  return *cache_.codec;
+}
+
+void Karvelin::prepare_size_cache() {
+  bool same = encoding && cache_.encoding == *encoding && cache_.text == content.data() &&
+              cache_.text_size == content.size() && cache_.ranges.size() == chapters.size();
+  for (size_t i = 0; same && i < chapters.size(); ++i) {
+    same = cache_.ranges[i] == std::make_pair(chapters[i].start_pos, chapters[i].end_pos);
+  }
+  if (same) return;
+  cache_.encoding = encoding.value_or("");
+  cache_.text = content.data();
+  cache_.text_size = content.size();
+  cache_.ranges.clear();
+  for (const Chapter& chapter : chapters)
+    cache_.ranges.emplace_back(chapter.start_pos, chapter.end_pos);
+  cache_.sizes.assign(chapters.size(), kUnknown);
+}
+
+uint64_t Karvelin::chapter_size(size_t i) {
+  uint64_t& size = cache_.sizes[i];
+  if (size == kUnknown) {
+    const Chapter& chapter = chapters[i];
+    size = codec_for_encoding().encoded_size(std::u32string_view(content).substr(
+        chapter.start_pos, chapter.end_pos - chapter.start_pos));
+  }
+  return size;
+}
+
+std::vector<Chapter> Karvelin::analyze_chapters(std::u32string_view text) {
+  chapters = find_chapters(text, console());
+  return chapters;
+}
+
+void Karvelin::display_chapters(const std::vector<Chapter>& list) {
+  Console& out = console();
+  out.print("\n=== 章节列表 ===");
+  out.print("共找到 " + std::to_string(list.size()) + " 个章节:");
+  out.print(rule(60));
+  for (size_t i = 0; i < list.size() && i < kListedChapters; ++i) {
+    const Chapter& chapter = list[i];
+    double size_kb = static_cast<double>(chapter.end_pos - chapter.start_pos) / 1024;
+    out.print(rjust(std::to_string(i + 1), 3) + ". " + ljust(first_chars(chapter.title, 50), 50) +
+              " (" + fixed(size_kb, 1) + "KB)");
+  }
+  if (list.size() > kListedChapters) {
+    out.print("... 还有 " + std::to_string(list.size() - kListedChapters) + " 个章节");
+  }
+  uint64_t total_size = 0;
+  for (const Chapter& chapter : list) total_size += chapter.end_pos - chapter.start_pos;
+  double avg_size =
+      list.empty() ? 0.0 : static_cast<double>(total_size) / static_cast<double>(list.size());
+  out.print(rule(60));
+  out.print("总大小: " + fixed(static_cast<double>(total_size) / 1024 / 1024, 2) + "MB");
+  out.print("平均章节大小: " + fixed(avg_size / 1024, 1) + "KB");
+}
+
+SplitPlan Karvelin::calculate_split_info(double target_size_mb) {
+  SplitPlan split_groups;
+  if (chapters.empty()) return split_groups;
+  prepare_size_cache();
+  double target_size_bytes = target_size_mb * 1024 * 1024;
+  std::vector<size_t> current_group;
+  uint64_t current_size_bytes = 0;
+  // Exact comparison of an integer byte count with the (possibly fractional) target: every count
+  // the text can reach is far below 2^53, so the conversion is exact.
+  auto exceeds = [&](uint64_t bytes) { return static_cast<double>(bytes) > target_size_bytes; };
+  for (size_t i = 0; i < chapters.size(); ++i) {
+    uint64_t chapter_size_bytes = chapter_size(i);
+    if (exceeds(current_size_bytes + chapter_size_bytes)) {
+      if (!current_group.empty()) {
+        split_groups.push_back(std::move(current_group));
+        current_group.clear();
+        current_size_bytes = 0;
+      }
+      if (exceeds(chapter_size_bytes)) {
+        split_groups.push_back({i});
+        console().print("警告: 第" + std::to_string(i + 1) + "章 '" +
+                        first_chars(chapters[i].title, 30) + "...' 大小为 " +
+                        fixed(static_cast<double>(chapter_size_bytes) / 1024 / 1024, 2) +
+                        "MB，超过目标大小 " + shortest(target_size_mb) + "MB");
+      } else {
+        current_group = {i};
+        current_size_bytes = chapter_size_bytes;
+      }
+    } else {
+      current_group.push_back(i);
+      current_size_bytes += chapter_size_bytes;
+    }
+  }
+  if (!current_group.empty()) split_groups.push_back(std::move(current_group));
+  return split_groups;
+}
+
+void Karvelin::preview_split(double target_size_mb) {
+  SplitPlan split_groups = calculate_split_info(target_size_mb);
+  Console& out = console();
+  out.print("\n=== 分割预览 (目标大小: " + shortest(target_size_mb) + "MB) ===");
+  out.print("将分割为 " + std::to_string(split_groups.size()) + " 个文件:");
+  out.print(rule(80));
+  for (size_t g = 0; g < split_groups.size(); ++g) {
+    const std::vector<size_t>& group = split_groups[g];
+    uint64_t total_size_bytes = 0;
+    for (size_t chapter_idx : group) total_size_bytes += chapter_size(chapter_idx);
+    double size_mb = static_cast<double>(total_size_bytes) / 1024 / 1024;
+    out.print("文件 " + rjust(std::to_string(g + 1), 2) + ": " +
+              ljust(first_chars(chapters[group.front()].title, 30), 30) + " 到 " +
+              ljust(first_chars(chapters[group.back()].title, 30), 30) + " (" +
+              rjust(std::to_string(group.size()), 3) + "章, " + fixed(size_mb, 2) + "MB)");
+  }
+}
+
+std::vector<std::string> Karvelin::split_file(double target_size_mb,
+                                              std::optional<std::string> output_dir) {
+  if (chapters.empty()) throw Error("请先分析章节结构");
+  const PathStyle style = path_style();
+  std::string parent = output_dir ? *output_dir : folder_part(file_path, style);
+  std::string base = base_name(file_name(file_path, style));
+  std::string split_dir = join(parent, base + "_分割", style);
+  create_directories(split_dir);
+
+  SplitPlan split_groups = calculate_split_info(target_size_mb);
+  const Codec& codec = codec_for_encoding();
+  Console& out = console();
+  out.print("\n开始分割文件到目录: " + split_dir);
+  out.print(rule(60));
+  std::vector<std::string> output_files;
+  for (size_t g = 0; g < split_groups.size(); ++g) {
+    const std::vector<size_t>& group = split_groups[g];
+    const Chapter& first = chapters[group.front()];
+    const Chapter& last = chapters[group.back()];
+    std::string output_filename = base + "_第" + std::to_string(g + 1) + "部分_" +
+                                  safe_title(first.title) + "_到_" + safe_title(last.title) +
+                                  ".txt";
+    std::string output_path = join(split_dir, output_filename, style);
+    {
+      // Opened before encoding, written with one write, closed: a failure leaves no half-named
+      // or half-written file behind other than this part's own.
+      OutputFile file(output_path);
+      file.write(codec.encode(
+          std::u32string_view(content).substr(first.start_pos, last.end_pos - first.start_pos)));
+      file.close();
+    }
+    double file_size_mb = static_cast<double>(file_size(output_path)) / 1024 / 1024;
+    out.print("已生成: " + output_filename + " (" + std::to_string(group.size()) + "章, " +
+              fixed(file_size_mb, 2) + "MB)");
+    output_files.push_back(output_path);
+  }
+  out.print("\n分割完成！共生成 " + std::to_string(output_files.size()) + " 个文件");
+  return output_files;
+}
+
 }  // namespace karvelin

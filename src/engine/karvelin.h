@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/chapter.h"
+#include "platform/codec.h"
 #include "platform/console.h"
 #include "platform/detector.h"
 #include "platform/paths.h"
@@ -63,7 +64,23 @@ class Karvelin {
   PathStyle path_style() const { return env_.path_style; }
 
  private:
+  // The planner runs twice and the preview once over the same chapters, so each chapter's
+  // encoded size is counted once and kept while the text, the encoding and the chapter ranges
+  // stay the same.
+  struct SizeCache {
+    std::string encoding;
+    const char32_t* text = nullptr;
+    size_t text_size = 0;
+    std::vector<std::pair<size_t, size_t>> ranges;
+    std::vector<uint64_t> sizes;  // kUnknown until counted
+    std::optional<Codec> codec;
+  };
+  void prepare_size_cache();
+  uint64_t chapter_size(size_t i);
+  const Codec& codec_for_encoding();
+
   EngineEnv env_;
+  SizeCache cache_;
 };
 
 }  // namespace karvelin

@@ -18,9 +18,10 @@ namespace {
 
 // The system takes paths as C strings: a NUL would silently name a different, shorter path.
 void check_no_nul(const char* operation, const std::string& path) {
-  if (path.find('\0') != std::string::npos) {
-    throw FileError(std::string(operation) + " '" + path + "': the name holds a NUL character");
-  }
+  if (path.find('\0') == std::string::npos) return;
+  std::string shown;
+  for (char c : path) shown += c == '\0' ? std::string("\\x00") : std::string(1, c);
+  throw FileError(std::string(operation) + " '" + shown + "': the name holds a NUL character");
 }
 
 }  // namespace
@@ -41,7 +42,8 @@ void create_directories(const std::string& path) {
     if (!prefix.empty() && mkdir(prefix.c_str(), 0777) != 0) {
       int error = errno;
       struct stat info;
-      if (stat(prefix.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) fail(kOperation, prefix, error);
+      if (stat(prefix.c_str(), &info) != 0 || !S_ISDIR(info.st_mode))
+        fail(kOperation, prefix, error);
     }
     if (slash == std::string::npos) break;
     pos = slash + 1;

@@ -10,7 +10,8 @@
 namespace karvelin {
 
 enum class PathStyle {
-  kWindows,  // '\' and '/' separate; drive prefixes ("C:") and shares ("\\server\share"); joins with '\'
+  kWindows,  // '\' and '/' separate; drive prefixes ("C:") and shares ("\\server\share"); joins
+             // with '\'
   kPosix,    // '/' alone separates and joins
 };
 

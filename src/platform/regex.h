@@ -9,13 +9,15 @@ namespace karvelin {
 
 class Regex {
  public:
-  // Compiles `pattern` once; with UCP, \d is any Nd digit. Throws Error on a bad pattern.
+  // Compiles `pattern` once; with UCP, \d is any Nd digit, and \s (\S) is exactly the program's
+  // 29 whitespace characters (see utext.h), not PCRE2's own set. Throws Error on a bad pattern.
   explicit Regex(std::u32string_view pattern);
   Regex(Regex&&) noexcept;
   Regex& operator=(Regex&&) noexcept;
   ~Regex();
 
-  // Whether the pattern matches at the start of `subject` (it need not reach the end).
+  // Whether the pattern matches at the start of `subject` (it need not reach the end). A subject
+  // holding a surrogate or a value above U+10FFFF matches nothing.
   bool matches_start(std::u32string_view subject) const;
 
  private:

@@ -40,10 +40,12 @@ TEST(UtextTest, StripUtf8KeepsInvalidBytes) {
     std::string in, out;
   } cases[] = {
       {"  \"a.txt\"  ", "\"a.txt\""},
-      {"\xe3\x80\x80" "a\xe3\x80\x80", "a"},  // U+3000 on both sides
-      {"\xff a \xfe", "\xff a \xfe"},         // invalid bytes at the ends stop the strip
+      {"\xe3\x80\x80"
+       "a\xe3\x80\x80",
+       "a"},                           // U+3000 on both sides
+      {"\xff a \xfe", "\xff a \xfe"},  // invalid bytes at the ends stop the strip
       {" \xff ", "\xff"},
-      {"\xe3\x80", "\xe3\x80"},               // a cut sequence is not whitespace
+      {"\xe3\x80", "\xe3\x80"},  // a cut sequence is not whitespace
       {" ", ""},
   };
   for (const auto& c : cases) {
@@ -57,8 +59,8 @@ TEST(UtextTest, DecimalDigits) {
     char32_t c;
     int value;
   } cases[] = {
-      {U'0', 0}, {U'9', 9}, {U'\uff15', 5}, {U'\u0663', 3}, {U'\U0001D7D8', 0},
-      {U'a', -1}, {U'五', -1}, {U'\u00b2', -1},  // superscript two is No, not Nd
+      {U'0', 0},       {U'9', 9},   {U'\uff15', 5},  {U'\u0663', 3}, {U'\U0001D7D8', 0},
+      {U'a', -1},      {U'五', -1}, {U'\u00b2', -1},  // superscript two is No, not Nd
       {U'\u2460', -1},
   };
   for (const auto& c : cases) {
@@ -75,7 +77,8 @@ TEST(UtextTest, Utf8RoundTripAndRejects) {
   ASSERT_TRUE(back.has_value());
   EXPECT_EQ(*back, text);
 
-  for (std::string bad : {"\xc0\x80", "\xed\xa0\x80", "\xf4\x90\x80\x80", "\xe4\xb8", "\x80", "\xff"}) {
+  for (std::string bad :
+       {"\xc0\x80", "\xed\xa0\x80", "\xf4\x90\x80\x80", "\xe4\xb8", "\x80", "\xff"}) {
     SCOPED_TRACE(bad);
     EXPECT_FALSE(from_utf8(bad).has_value());
   }

@@ -1,0 +1,465 @@
+#include "platform/codec.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "platform/errors.h"
+#include "platform/utext.h"
+
+namespace karvelin {
+namespace {
+
+using namespace std::string_literals;
+
+std::u32string common_hanzi() {
+  std::ifstream in(std::string(KARVELIN_SOURCE_DIR) + "/tests/common-hanzi.txt", std::ios::binary);
+  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::u32string chars = from_utf8(bytes).value();
+  std::erase_if(chars, [](char32_t c) { return c == U'\n' || c == U'\r'; });
+  return chars;
+}
+
+// The common characters that `codec` can encode.
+std::u32string encodable_hanzi(const Codec& codec) {
+  std::u32string kept;
+  for (char32_t c : common_hanzi()) {
+    try {
+      codec.encode(std::u32string(1, c));
+      kept += c;
+    } catch (const EncodeError&) {
+    }
+  }
+  return kept;
+}
+
+// Chinese prose of `length` characters from `chars`: sentences of 4 to 15 characters, each closed
+// by a full-width comma or full stop, a line end after every fifth sentence.
+std::u32string prose(const std::u32string& chars, size_t length, unsigned seed = 1) {
+  std::minstd_rand rng(seed);
+  std::u32string text;
+  int sentences = 0;
+  while (text.size() < length) {
+    for (unsigned n = 4 + rng() % 12; n > 0; --n) text += chars[rng() % chars.size()];
+    text += rng() % 3 == 0 ? U'。' : U'，';
+    if (++sentences % 5 == 0) text += U'\n';
+  }
+  text.resize(length);
+  return text;
+}
+
+// Decodes `bytes` fed in blocks of `block` bytes (0: all at once).
+std::u32string decode(const Codec& codec, std::string_view bytes, size_t block = 0) {
+  Decoder decoder(codec);
+  std::u32string out;
+  if (block == 0) block = std::max<size_t>(bytes.size(), 1);
+  for (size_t i = 0; i < bytes.size(); i += block) decoder.feed(bytes.substr(i, block), out);
+  decoder.finish(out);
+  return out;
+}
+
+std::string hex(std::string_view bytes) {
+  std::string out;
+  for (unsigned char b : bytes) {
+    out += "0123456789ABCDEF"[b >> 4];
+    out += "0123456789ABCDEF"[b & 15];
+    out += ' ';
+  }
+  return out;
+}
+
+std::string show(std::u32string_view text) {
+  std::string out;
+  for (char32_t c : text) out += (c < 0x80 ? std::string(1, static_cast<char>(c)) : to_utf8(c));
+  return out;
+}
+
+const std::vector<size_t> kBlockSizes = {1, 2, 3, 4, 5, 7, 0};
+
+TEST(CodecLookup, ResolvesEveryTableNameWhateverTheCaseAndKeepsTheSpelling) {
+  const char* names[] = {
+      "utf-8",        "utf-8-sig",    "gbk",          "gb18030",      "gb2312",
+      "big5",         "utf-16",       "utf-16le",     "utf-16be",     "latin1",
+      "ascii",        "UTF-8-SIG",    "UTF-16",       "UTF-32",       "UTF-8",
+      "UTF-16BE",     "UTF-16LE",     "UTF-32BE",     "UTF-32LE",     "ISO-8859-1",
+      "ISO-8859-2",   "ISO-8859-5",   "ISO-8859-6",   "ISO-8859-7",   "ISO-8859-8",
+      "ISO-8859-8-I", "ISO-8859-9",   "windows-1250", "windows-1251", "windows-1252",
+      "windows-1253", "windows-1254", "windows-1255", "windows-1256", "KOI8-R",
+      "Shift_JIS",    "GB18030",      "EUC-JP",       "EUC-KR",       "Big5",
+      "ISO-2022-JP",  "ISO-2022-KR",  "GB2312",       "Gbk",          "LATIN1",
+      "Ascii",        "uTf-16Le",     "shift_jis",    "iso-2022-jp",  "WINDOWS-1252",
+  };
+  for (const char* name : names) {
+    SCOPED_TRACE(name);
+    Codec codec = Codec::lookup(name);
+    EXPECT_EQ(codec.name(), name);
+    // Every codec of the table opens and carries ASCII text with a line end both ways.
+    EXPECT_EQ(decode(codec, codec.encode(U"Chapter 1\n")), U"Chapter 1\n");
+  }
+}
+
+TEST(CodecLookup, OtherNamesAreLookupErrors) {
+  const char* names[] = {"EUC-TW",
+                         "ISO-2022-CN",
+                         "X-ISO-10646-UCS-4-3412",
+                         "X-ISO-10646-UCS-4-2143",
+                         "utf8",
+                         "nonsense",
+                         "",
+                         "IBM420_rtl",
+                         " utf-8",
+                         "latin-1",
+                         "cp936"};
+  for (const char* name : names) {
+    SCOPED_TRACE(name);
+    EXPECT_THROW(Codec::lookup(name), LookupError);
+  }
+}
+
+TEST(CodecMarks, DecodingConsumesOnlyTheMarksOfMarkedCodecs) {
+  struct Case {
+    const char* codec;
+    std::string bytes;
+    std::u32string text;
+  };
+  const Case cases[] = {
+      {"utf-8-sig",
+       "\xEF\xBB\xBF"
+       "a",
+       U"a"},
+      {"UTF-8-SIG",
+       "\xEF\xBB\xBF\xEF\xBB\xBF"
+       "a",
+       U"\uFEFFa"},
+      {"utf-8-sig", "a", U"a"},
+      {"utf-8-sig", "\xEF\xBB\xBF", U""},
+      {"utf-8-sig", "", U""},
+      {"utf-8",
+       "\xEF\xBB\xBF"
+       "a",
+       U"\uFEFFa"},
+      {"utf-16",
+       "\xFF\xFE"
+       "a\0"s,
+       U"a"},
+      {"UTF-16", "\xFE\xFF\0a"s, U"a"},
+      {"utf-16", "a\0\x2D\x4E"s, U"a中"},
+      {"utf-16", "\xFF\xFE\xFF\xFE", U"\uFEFF"},
+      {"utf-16", "\xFE\xFF\xFE\xFF", U"\uFEFF"},
+      {"utf-16le",
+       "\xFF\xFE"
+       "a\0"s,
+       U"\uFEFFa"},
+      {"utf-16be", "\xFE\xFF\0a"s, U"\uFEFFa"},
+      {"UTF-32", "\xFF\xFE\0\0a\0\0\0"s, U"a"},
+      {"UTF-32", "\0\0\xFE\xFF\0\0\0a"s, U"a"},
+      {"utf-32", "a\0\0\0"s, U"a"},
+      {"UTF-32LE", "\xFF\xFE\0\0"s, U"\uFEFF"},
+      {"latin1", "\xFF\xFE", U"\u00FF\u00FE"},
+  };
+  for (const Case& c : cases) {
+    Codec codec = Codec::lookup(c.codec);
+    for (size_t block : kBlockSizes) {
+      SCOPED_TRACE(std::string(c.codec) + " on " + hex(c.bytes) + " block " +
+                   std::to_string(block));
+      EXPECT_EQ(decode(codec, c.bytes, block), c.text);
+    }
+  }
+}
+
+TEST(CodecMarks, EncodingWritesTheMarkFirstEvenForEmptyText) {
+  struct Case {
+    const char* codec;
+    std::u32string text;
+    std::string bytes;
+  };
+  const Case cases[] = {
+      {"utf-8-sig", U"", "\xEF\xBB\xBF"},
+      {"UTF-8-SIG", U"a",
+       "\xEF\xBB\xBF"
+       "a"},
+      {"utf-16", U"", "\xFF\xFE"},
+      {"UTF-16", U"a\U0001F600",
+       "\xFF\xFE"
+       "a\0\x3D\xD8\x00\xDE"s},
+      {"UTF-32", U"", "\xFF\xFE\0\0"s},
+      {"utf-32", U"a", "\xFF\xFE\0\0a\0\0\0"s},
+      {"utf-16le", U"a", "a\0"s},
+      {"utf-16be", U"a", "\0a"s},
+      {"utf-16be", U"", ""},
+      {"UTF-32BE", U"a", "\0\0\0a"s},
+      {"utf-8", U"\uFEFF", "\xEF\xBB\xBF"},
+      {"gbk", U"", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.codec) + " on \"" + show(c.text) + "\"");
+    Codec codec = Codec::lookup(c.codec);
+    EXPECT_EQ(hex(codec.encode(c.text)), hex(c.bytes));
+    EXPECT_EQ(codec.encoded_size(c.text), c.bytes.size());
+  }
+}
+
+TEST(CodecDecode, InvalidInputNamesTheCodecTheBytesAndTheirOffsetInTheWholeInput) {
+  struct Case {
+    const char* codec;
+    std::string bytes;
+    uint64_t offset;
+    const char* shown;  // the offending bytes as the message shows them
+  };
+  const Case cases[] = {
+      {"utf-8", "ab\xE4\xB8", 2, "0xE4 0xB8"},  // cut short by the end
+      {"utf-8",
+       "ab\xE4"
+       "A",
+       2, "0xE4"},                               // bad continuation
+      {"utf-8", "a\xED\xA0\x80", 1, "0xED"},     // encoded surrogate
+      {"utf-8", "\xC0\x80", 0, "0xC0"},          // overlong
+      {"utf-8", "\xF4\x90\x80\x80", 0, "0xF4"},  // above U+10FFFF
+      {"utf-8", "abc\x80", 3, "0x80"},           // stray continuation
+      {"utf-8-sig",
+       "\xEF\xBB\xBF"
+       "a\xFF",
+       4, "0xFF"},  // offsets count the mark
+      {"utf-16le",
+       "a\0\0\xD8"
+       "b\0"s,
+       2, "0x00 0xD8"},                              // high surrogate alone
+      {"utf-16le", "a\0\0\xDC"s, 2, "0x00 0xDC"},    // low surrogate alone
+      {"utf-16be", "\0a\xD8\x3D"s, 2, "0xD8 0x3D"},  // high surrogate cut by the end
+      {"utf-16le", "a\0b"s, 2, "0x62"},              // odd length
+      {"utf-16",
+       "\xFF\xFE"
+       "a\0\0\xDC"s,
+       4, "0x00 0xDC"},
+      {"UTF-32", "\xFF\xFE\0\0\0\0\x11\0"s, 4, "0x00 0x00 0x11 0x00"},
+      {"UTF-32", "\0\0\xFE\xFF\0\0\xD8\0"s, 4, "0x00 0x00 0xD8 0x00"},
+      {"utf-32le", "a\0\0"s, 0, "0x61 0x00 0x00"},
+      {"ascii", "ab\x80", 2, "0x80"},
+      {"gbk", "ab\x81 cd", 2, "0x81"},
+      {"gbk", "\xB0\xA1\xB0", 2, "0xB0"},
+      {"gb18030", "ab\x84\x31\xA5\x30", 2, "0x84 0x31 0xA5 0x30"},  // unassigned four-byte code
+      {"gb18030", "ab\x81\x30\x81x", 2, "0x81"},
+      {"gb18030", "ab\x81\x30\x81", 2, "0x81 0x30 0x81"},
+      {"big5", "\xA4\x40\xA4\x20", 2, "0xA4"},
+      {"gb2312", "ab\x81\x40", 2, "0x81"},             // GBK-only character U+4E02
+      {"gb2312", "\xB0\xA1\xA2\xA1", 2, "0xA2 0xA1"},  // GBK's U+2170 sits in an empty cell
+      {"gb2312", "\xAA\xA1", 0, "0xAA 0xA1"},          // GBK user-defined row
+      {"gb2312", "\xF8\xA1", 0, "0xF8"},               // beyond the last GB 2312 row
+      {"gb2312", "\xB0\xA1\xB0", 2, "0xB0"},
+  };
+  for (const Case& c : cases) {
+    Codec codec = Codec::lookup(c.codec);
+    for (size_t block : kBlockSizes) {
+      SCOPED_TRACE(std::string(c.codec) + " on " + hex(c.bytes) + " block " +
+                   std::to_string(block));
+      try {
+        decode(codec, c.bytes, block);
+        ADD_FAILURE() << "no error";
+      } catch (const DecodeError& e) {
+        std::string message = e.what();
+        EXPECT_NE(message.find("\"" + std::string(c.codec) + "\""), std::string::npos) << message;
+        EXPECT_NE(message.find(std::string(c.shown) + " at offset " + std::to_string(c.offset)),
+                  std::string::npos)
+            << message;
+      }
+    }
+  }
+}
+
+TEST(CodecDecode, CutSequenceWaitsForTheNextBlockAndFailsOnlyAtFinish) {
+  Codec codec = Codec::lookup("utf-8");
+  Decoder decoder(codec);
+  std::u32string out;
+  decoder.feed("a\xE4", out);
+  decoder.feed("\xB8", out);
+  EXPECT_EQ(out, U"a");
+  decoder.feed("\xAD", out);
+  EXPECT_EQ(out, U"a中");
+  decoder.feed("\xE4\xB8", out);
+  EXPECT_THROW(decoder.finish(out), DecodeError);
+}
+
+TEST(CodecDecode, Gb2312ReadsGb2312TextAndRefusesGbkOnlyCharacters) {
+  Codec gbk = Codec::lookup("gbk");
+  Codec gb2312 = Codec::lookup("gb2312");
+  // The common characters all belong to GB 2312, where GBK agrees with it.
+  std::u32string text = prose(common_hanzi(), 3000);
+  std::string bytes = gbk.encode(text);
+  EXPECT_EQ(decode(gb2312, bytes), text);
+  EXPECT_EQ(gb2312.encode(text), bytes);
+  for (std::u32string extra : {U"丂", U"ⅰ", U"\uE000"}) {
+    SCOPED_TRACE(show(extra));
+    EXPECT_THROW(decode(gb2312, gbk.encode(U"啊" + extra)), DecodeError);
+    EXPECT_THROW(gb2312.encode(U"啊" + extra), EncodeError);
+  }
+}
+
+TEST(CodecDecode, Latin1MapsEveryByteToTheSameCodePoint) {
+  std::string bytes;
+  std::u32string text;
+  for (int b = 0; b < 256; ++b) {
+    bytes += static_cast<char>(b);
+    text += static_cast<char32_t>(b);
+  }
+  Codec codec = Codec::lookup("latin1");
+  EXPECT_EQ(codec.encode(text), bytes);
+  std::u32string expected = text;
+  expected[0x0D] = U'\n';  // newline translation
+  EXPECT_EQ(decode(codec, bytes), expected);
+  EXPECT_THROW(codec.encode(U"\u0100"), EncodeError);
+}
+
+TEST(CodecDecode, NewlinesAreTranslatedAlsoAcrossBlocks) {
+  const std::u32string text = U"a\r\nb\rc\n\r\r\nd\r\n\n中\r";
+  const std::u32string expected = U"a\nb\nc\n\n\nd\n\n中\n";
+  for (const char* name : {"utf-8", "utf-16le", "utf-16be", "UTF-32", "gbk", "gb18030", "gb2312"}) {
+    Codec codec = Codec::lookup(name);
+    const std::string bytes = codec.encode(text);
+    for (size_t block = 0; block <= 9; ++block) {
+      SCOPED_TRACE(std::string(name) + " block " + std::to_string(block));
+      EXPECT_EQ(decode(codec, bytes, block), expected);
+    }
+  }
+}
+
+TEST(CodecDecode, BlockSizeDoesNotChangeTheText) {
+  const std::u32string hanzi = common_hanzi();
+  const std::u32string text = prose(hanzi, 2000) + U"𠀀😀 end";
+  for (const char* name : {"utf-8", "utf-8-sig", "utf-16", "utf-16be", "UTF-32", "gb18030"}) {
+    Codec codec = Codec::lookup(name);
+    const std::string bytes = codec.encode(text);
+    for (size_t block : kBlockSizes) {
+      SCOPED_TRACE(std::string(name) + " block " + std::to_string(block));
+      EXPECT_EQ(decode(codec, bytes, block), text);
+    }
+  }
+  // A long run before a supplementary character, so that its two UTF-16 halves coming out of ICU
+  // can fall into different output chunks.
+  Codec gb18030 = Codec::lookup("gb18030");
+  for (size_t run : {65535, 65536, 131071}) {
+    SCOPED_TRACE(run);
+    std::u32string long_text = std::u32string(run, U'a') + U"😀b";
+    EXPECT_EQ(decode(gb18030, gb18030.encode(long_text)), long_text);
+  }
+}
+
+TEST(CodecRoundTrip, ChineseTextSurvivesDecodeAndEncode) {
+  struct Case {
+    const char* codec;
+    bool all_hanzi;  // false: keep only the characters the codec has
+  };
+  for (Case c :
+       {Case{"gbk", true}, Case{"gb18030", true}, Case{"gb2312", true}, Case{"big5", false},
+        Case{"utf-8", true}, Case{"utf-8-sig", true}, Case{"utf-16", true}, Case{"utf-16be", true},
+        Case{"UTF-32", true}, Case{"GB18030", true}, Case{"Big5", false}}) {
+    SCOPED_TRACE(c.codec);
+    Codec codec = Codec::lookup(c.codec);
+    std::u32string chars = c.all_hanzi ? common_hanzi() : encodable_hanzi(codec);
+    ASSERT_GT(chars.size(), 100u);
+    std::u32string text = U"第1章\n" + prose(chars, 20000, 7);
+    std::string bytes = codec.encode(text);
+    EXPECT_EQ(decode(codec, bytes, 4096), text);
+    EXPECT_EQ(codec.encode(decode(codec, bytes, 1000)), bytes);
+    EXPECT_EQ(codec.encoded_size(text), bytes.size());
+  }
+}
+
+TEST(CodecEncode, UnencodableCharactersFailNamingCodecCharacterAndIndex) {
+  // U+FEFF and U+200B are default-ignorable: they must fail like any other character.
+  for (const char* name : {"gbk", "big5", "gb2312", "latin1", "ascii", "GBK", "Big5", "KOI8-R"}) {
+    Codec codec = Codec::lookup(name);
+    for (char32_t c : {U'\uFEFF', U'\u200B', U'\U0001F600'}) {
+      std::u32string text = U"ab";
+      text += c;
+      text += U"cd";
+      char expected[64];
+      std::snprintf(expected, sizeof expected, "U+%04X at index 2", static_cast<unsigned>(c));
+      SCOPED_TRACE(std::string(name) + " " + expected);
+      for (int size_only = 0; size_only < 2; ++size_only) {
+        try {
+          if (size_only) {
+            codec.encoded_size(text);
+          } else {
+            codec.encode(text);
+          }
+          ADD_FAILURE() << "no error";
+        } catch (const EncodeError& e) {
+          EXPECT_NE(std::string(e.what()).find("\"" + std::string(name) + "\""), std::string::npos)
+              << e.what();
+          EXPECT_NE(std::string(e.what()).find(expected), std::string::npos) << e.what();
+        }
+      }
+    }
+  }
+}
+
+TEST(CodecEncode, IndexCountsCharactersAcrossChunksAndSurrogatesAlwaysFail) {
+  struct Case {
+    const char* codec;
+    std::u32string text;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"gbk", std::u32string(20000, U'中') + U"\uFEFF", "U+FEFF at index 20000"},
+      {"big5", std::u32string(8191, U'a') + U"\u200B", "U+200B at index 8191"},
+      {"utf-8", U"ab\xD800", "U+D800 at index 2"},
+      {"utf-16", U"\xDC00", "U+DC00 at index 0"},
+      {"UTF-32", U"a\x110000", "U+110000 at index 1"},
+      {"gb18030", U"a\xDFFF", "U+DFFF at index 1"},
+      {"latin1", U"é中", "U+4E2D at index 1"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.codec) + " " + c.expected);
+    Codec codec = Codec::lookup(c.codec);
+    try {
+      codec.encode(c.text);
+      ADD_FAILURE() << "no error";
+    } catch (const EncodeError& e) {
+      EXPECT_NE(std::string(e.what()).find(c.expected), std::string::npos) << e.what();
+    }
+    EXPECT_THROW(codec.encoded_size(c.text), EncodeError);
+  }
+}
+
+TEST(CodecEncode, EncodedSizeEqualsTheEncodedLength) {
+  const std::u32string chinese = prose(common_hanzi(), 30000, 3);
+  const std::u32string mixed = U"Chapter 1 café ½\n" + chinese + U"𠀀😀";
+  struct Case {
+    const char* codec;
+    std::u32string text;
+  };
+  const Case cases[] = {
+      {"utf-8", mixed},  {"utf-8-sig", mixed}, {"utf-16", mixed},       {"utf-16le", mixed},
+      {"UTF-32", mixed}, {"gb18030", mixed},   {"gbk", chinese},        {"gb2312", chinese},
+      {"big5", U"中文"}, {"latin1", U"café½"}, {"ascii", U"Chapter 1"}, {"ISO-2022-JP", U"日本a"},
+      {"utf-8", U""},    {"gbk", U""},         {"UTF-16", U""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.codec);
+    Codec codec = Codec::lookup(c.codec);
+    EXPECT_EQ(codec.encoded_size(c.text), codec.encode(c.text).size());
+  }
+}
+
+TEST(Codec, MovedCodecKeepsWorkingAndRepeatedUseGivesTheSameBytes) {
+  Codec first = Codec::lookup("Big5");
+  Codec codec = std::move(first);
+  EXPECT_EQ(codec.name(), "Big5");
+  const std::string once = codec.encode(U"中文\n");
+  for (int i = 0; i < 1000; ++i) ASSERT_EQ(codec.encode(U"中文\n"), once);
+  Decoder decoder(codec);
+  Decoder moved = std::move(decoder);
+  std::u32string out;
+  moved.feed(once, out);
+  moved.finish(out);
+  EXPECT_EQ(out, U"中文\n");
+}
+
+}  // namespace
+}  // namespace karvelin
