@@ -16,8 +16,22 @@ namespace {
 
 // The UTF codecs, latin1, ascii and gb2312 are decoded and encoded here directly: their rules are
 // short, and doing them by hand avoids a detour through UTF-16, keeps marks and error offsets
-// under our control and makes encoded_size() arithmetic. Every other codec goes through ICU.
-enum class Kind { kUtf8, kUtf16Le, kUtf16Be, kUtf32Le, kUtf32Be, kLatin1, kAscii, kGb2312, kIcu };
+// under our control and makes encoded_size() arithmetic. Every other codec goes through ICU, but
+// the three Chinese double-byte ones (kDbcs) decode their one- and two-byte characters through a
+// table read out of ICU's converter, which halves the time of reading a large file, and leave only
+// the rest (four-byte GB 18030 sequences, errors) to ICU itself.
+enum class Kind {
+  kUtf8,
+  kUtf16Le,
+  kUtf16Be,
+  kUtf32Le,
+  kUtf32Be,
+  kLatin1,
+  kAscii,
+  kGb2312,
+  kDbcs,
+  kIcu
+};
 
 // A byte-order mark that the codec consumes when decoding and writes when encoding.
 enum class Mark { kNone, kUtf8, kUtf16, kUtf32 };
@@ -26,7 +40,7 @@ struct TableEntry {
   std::string_view name;  // lower case
   Kind kind;
   Mark mark;
-  const char* icu_name;  // for Kind::kIcu
+  const char* icu_name;  // for Kind::kDbcs and Kind::kIcu
 };
 
 // The closed codec table. Besides the candidate names of the encoding choice it holds every name
@@ -45,9 +59,9 @@ constexpr TableEntry kTable[] = {
     {"iso-8859-1", Kind::kLatin1, Mark::kNone, nullptr},
     {"ascii", Kind::kAscii, Mark::kNone, nullptr},
     {"gb2312", Kind::kGb2312, Mark::kNone, nullptr},
-    {"gbk", Kind::kIcu, Mark::kNone, "GBK"},
-    {"gb18030", Kind::kIcu, Mark::kNone, "GB18030"},
-    {"big5", Kind::kIcu, Mark::kNone, "Big5"},
+    {"gbk", Kind::kDbcs, Mark::kNone, "GBK"},
+    {"gb18030", Kind::kDbcs, Mark::kNone, "GB18030"},
+    {"big5", Kind::kDbcs, Mark::kNone, "Big5"},
     {"iso-8859-2", Kind::kIcu, Mark::kNone, "ISO-8859-2"},
     {"iso-8859-5", Kind::kIcu, Mark::kNone, "ISO-8859-5"},
     {"iso-8859-6", Kind::kIcu, Mark::kNone, "ISO-8859-6"},
@@ -149,29 +163,42 @@ struct Gb2312Table {
   std::vector<uint16_t> from_unicode = std::vector<uint16_t>(0x10000);  // 0: not encodable
 };
 
-std::shared_ptr<const Gb2312Table> build_gb2312_table() {
-  auto table = std::make_shared<Gb2312Table>();
+std::unique_ptr<const Gb2312Table> build_gb2312_table() {
+  auto table = std::make_unique<Gb2312Table>();
   ConverterPtr converter = open_converter("ibm-1383_P110-1999");
   UErrorCode err = U_ZERO_ERROR;
   ucnv_setToUCallBack(converter.get(), UCNV_TO_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &err);
+  constexpr int kSide = Gb2312Table::kSide;
   for (int row = 0; row <= 0xF7 - 0xA1; ++row) {
-    for (int col = 0; col < Gb2312Table::kSide; ++col) {
-      const char cell[2] = {static_cast<char>(0xA1 + row), static_cast<char>(0xA1 + col)};
-      UChar out[4];
-      err = U_ZERO_ERROR;
-      ucnv_resetToUnicode(converter.get());
-      int32_t n = ucnv_toUChars(converter.get(), out, 4, cell, 2, &err);
-      if (U_FAILURE(err) || n != 1 || U16_IS_SURROGATE(out[0])) continue;
-      char16_t c = out[0];
-      if (c >= 0xE000 && c <= 0xF8FF) continue;  // an empty cell
+    // IBM's table fills every cell of these rows (the empty ones with private-use characters), so
+    // a whole row converts in one call, one BMP character per cell.
+    char cells[2 * kSide];
+    for (int col = 0; col < kSide; ++col) {
+      cells[2 * col] = static_cast<char>(0xA1 + row);
+      cells[2 * col + 1] = static_cast<char>(0xA1 + col);
+    }
+    UChar chars[2 * kSide];
+    err = U_ZERO_ERROR;
+    ucnv_resetToUnicode(converter.get());
+    int32_t n = ucnv_toUChars(converter.get(), chars, 2 * kSide, cells, 2 * kSide, &err);
+    if (U_FAILURE(err) || n != kSide) throw Error("unexpected EUC-CN table in ICU");
+    for (int col = 0; col < kSide; ++col) {
+      char16_t c = chars[col];
+      if (U16_IS_SURROGATE(c) || (c >= 0xE000 && c <= 0xF8FF)) continue;  // an empty cell
       // IBM reads the full-width apostrophe cell as U+00B4; GBK, GB 18030 and the usual GB 2312
       // table have U+FF07, like the rest of that row of full-width ASCII.
       if (row == 0xA3 - 0xA1 && col == 0xA7 - 0xA1) c = 0xFF07;
-      table->to_unicode[row * Gb2312Table::kSide + col] = c;
+      table->to_unicode[row * kSide + col] = c;
       table->from_unicode[c] = static_cast<uint16_t>((0xA1 + row) << 8 | (0xA1 + col));
     }
   }
   return table;
+}
+
+// Built on first use and never changed after: the table is a constant that ICU's data defines.
+const Gb2312Table& gb2312_table() {
+  static const std::unique_ptr<const Gb2312Table> table = build_gb2312_table();
+  return *table;
 }
 
 // Where a decoding error is reported: the codec's name and the offset of `origin` in the input.
@@ -181,8 +208,12 @@ struct ErrorPlace {
   const unsigned char* origin;
 
   [[noreturn]] void fail(const unsigned char* at, size_t n, const char* why) const {
-    throw_decode_error(codec, std::string_view(reinterpret_cast<const char*>(at), n),
-                       base + static_cast<uint64_t>(at - origin), why);
+    fail(at, std::string_view(reinterpret_cast<const char*>(at), n), why);
+  }
+
+  // The same with the offending bytes as ICU handed them back.
+  [[noreturn]] void fail(const unsigned char* at, std::string_view bytes, const char* why) const {
+    throw_decode_error(codec, bytes, base + static_cast<uint64_t>(at - origin), why);
   }
 };
 
@@ -315,9 +346,151 @@ const unsigned char* decode_gb2312(const unsigned char* s, const unsigned char* 
   return s;
 }
 
+// The one- and two-byte characters of GBK, GB 18030 or Big5 as ICU's converter reads them.
+struct DbcsTable {
+  static constexpr int kTrails = 0x100 - 0x40;  // trail bytes 40..FF
+  std::array<char16_t, 0x80> single{};          // bytes 80..FF read alone; 0: not alone
+  std::array<char16_t, 0x7E * kTrails> pair{};  // lead 81..FE; 0: left to ICU
+  bool four_byte = false;                       // GB 18030: lead, 30..39, lead, 30..39
+};
+
+// Reads every single byte and every pair out of `converter`. Only characters that come out as one
+// BMP code unit go into the table; whatever else the converter does with a sequence, it does when
+// decoding.
+std::unique_ptr<const DbcsTable> build_dbcs_table(const char* icu_name) {
+  ConverterPtr owner = open_converter(icu_name);
+  UConverter* converter = owner.get();
+  UErrorCode err = U_ZERO_ERROR;
+  ucnv_setToUCallBack(converter, UCNV_TO_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &err);
+  auto table = std::make_unique<DbcsTable>();
+  table->four_byte = std::string_view(icu_name) == "GB18030";
+  auto read = [converter](const char* bytes, int n, UChar* out, int capacity) {
+    UErrorCode err = U_ZERO_ERROR;
+    ucnv_resetToUnicode(converter);
+    int32_t length = ucnv_toUChars(converter, out, capacity, bytes, n, &err);
+    return U_FAILURE(err) ? -1 : length;
+  };
+  for (int b = 0x80; b <= 0xFF; ++b) {
+    const char byte = static_cast<char>(b);
+    UChar c[2];
+    if (read(&byte, 1, c, 2) == 1 && !U16_IS_SURROGATE(c[0])) table->single[b - 0x80] = c[0];
+  }
+  for (int lead = 0x81; lead <= 0xFE; ++lead) {
+    char16_t* row = &table->pair[(lead - 0x81) * DbcsTable::kTrails];
+    // GBK and GB 18030 fill every cell of the usual trail ranges, so try the row in one call
+    // first; Big5 has holes and goes cell by cell.
+    char cells[2 * 190];
+    int n = 0;
+    for (int trail = 0x40; trail <= 0xFE; ++trail) {
+      if (trail == 0x7F) continue;
+      cells[n++] = static_cast<char>(lead);
+      cells[n++] = static_cast<char>(trail);
+    }
+    UChar chars[2 * 190];
+    if (read(cells, n, chars, 2 * 190) == 190 &&
+        std::none_of(chars, chars + 190, [](UChar c) { return U16_IS_SURROGATE(c); })) {
+      for (int trail = 0x40, i = 0; trail <= 0xFE; ++trail) {
+        if (trail != 0x7F) row[trail - 0x40] = chars[i++];
+      }
+      continue;
+    }
+    for (int trail = 0x40; trail <= 0xFF; ++trail) {
+      const char cell[2] = {static_cast<char>(lead), static_cast<char>(trail)};
+      UChar c[4];
+      if (read(cell, 2, c, 4) == 1 && !U16_IS_SURROGATE(c[0])) row[trail - 0x40] = c[0];
+    }
+  }
+  return table;
+}
+
+// Built on first use, like the GB 2312 table (Big5's takes a few milliseconds, and the encoding
+// choice opens a decoder of each of these codecs for every file).
+const DbcsTable& dbcs_table(std::string_view icu_name) {
+  if (icu_name == "GBK") {
+    static const std::unique_ptr<const DbcsTable> gbk = build_dbcs_table("GBK");
+    return *gbk;
+  }
+  if (icu_name == "GB18030") {
+    static const std::unique_ptr<const DbcsTable> gb18030 = build_dbcs_table("GB18030");
+    return *gb18030;
+  }
+  static const std::unique_ptr<const DbcsTable> big5 = build_dbcs_table("Big5");
+  return *big5;
+}
+
+// Decodes with the table, and hands each sequence the table does not hold to ICU, on its own: the
+// sequence's length follows from its first bytes, so ICU never holds bytes back between calls.
+const unsigned char* decode_dbcs(const unsigned char* s, const unsigned char* e, bool final,
+                                 char32_t*& o, const DbcsTable& table, UConverter* converter,
+                                 const ErrorPlace& place) {
+  while (s < e) {
+    unsigned b = *s;
+    if (b < 0x80) {
+      *o++ = b;
+      ++s;
+      continue;
+    }
+    if (char16_t c = table.single[b - 0x80]) {
+      *o++ = c;
+      ++s;
+      continue;
+    }
+    const bool lead = b >= 0x81 && b <= 0xFE;
+    if (lead && e - s >= 2 && s[1] >= 0x40) {
+      if (char16_t c = table.pair[(b - 0x81) * DbcsTable::kTrails + (s[1] - 0x40)]) {
+        *o++ = c;
+        s += 2;
+        continue;
+      }
+    }
+    ptrdiff_t length = !lead                                                           ? 1
+                       : table.four_byte && e - s >= 2 && s[1] >= 0x30 && s[1] <= 0x39 ? 4
+                                                                                       : 2;
+    if (e - s < length) {
+      if (!final) return s;
+      length = e - s;
+    }
+    const char* source = reinterpret_cast<const char*>(s);
+    const char* source_end = source + length;
+    UChar units[8];
+    UChar* target = units;
+    UErrorCode err = U_ZERO_ERROR;
+    ucnv_resetToUnicode(converter);
+    ucnv_toUnicode(converter, &target, units + 8, &source, source_end, nullptr, true, &err);
+    if (U_FAILURE(err)) {
+      // As in the streaming case: the bad bytes end where ICU's held-back bytes begin.
+      char invalid[32];
+      int8_t invalid_length = sizeof invalid;
+      UErrorCode err2 = U_ZERO_ERROR;
+      ucnv_getInvalidChars(converter, invalid, &invalid_length, &err2);
+      int32_t pending = std::max(0, ucnv_toUCountPending(converter, &err2));
+      const unsigned char* at =
+          reinterpret_cast<const unsigned char*>(source) - pending - invalid_length;
+      place.fail(at, std::string_view(invalid, std::max<int8_t>(invalid_length, 0)),
+                 err == U_TRUNCATED_CHAR_FOUND ? kCutShort
+                 : err == U_INVALID_CHAR_FOUND ? "no character for this sequence"
+                                               : "invalid sequence");
+    }
+    for (const UChar* u = units; u < target; ++u) {
+      if (U16_IS_LEAD(*u) && u + 1 < target && U16_IS_TRAIL(u[1])) {
+        *o++ = U16_GET_SUPPLEMENTARY(u[0], u[1]);
+        ++u;
+      } else {
+        *o++ = *u;
+      }
+    }
+    s += length;
+  }
+  return s;
+}
+
 // CR LF and a lone CR become LF, in place, in out[from..]. `last_cr` carries a CR at the end of
 // one block over to the next, so a pair split between blocks still gives one LF.
 void translate_newlines(std::u32string& out, size_t from, bool& last_cr) {
+  if (!last_cr) {
+    // Nothing changes before the first CR, and many files have none at all.
+    from = std::find(out.begin() + from, out.end(), U'\r') - out.begin();
+  }
   size_t w = from;
   for (size_t i = from; i < out.size(); ++i) {
     char32_t c = out[i];
@@ -338,7 +511,7 @@ struct Codec::Impl {
   Kind kind;
   Mark mark;
   const char* icu_name;
-  std::shared_ptr<const Gb2312Table> gb2312;
+  const Gb2312Table* gb2312 = nullptr;
 
   // Native codecs: the size of the encoded text, mark included; throws for a character the codec
   // cannot encode.
@@ -367,8 +540,8 @@ Codec Codec::lookup(std::string_view name) {
     impl->kind = entry.kind;
     impl->mark = entry.mark;
     impl->icu_name = entry.icu_name;
-    if (entry.kind == Kind::kGb2312) impl->gb2312 = build_gb2312_table();
-    if (entry.kind == Kind::kIcu) open_converter(entry.icu_name);  // fail here, not later
+    if (entry.kind == Kind::kGb2312) impl->gb2312 = &gb2312_table();
+    if (entry.icu_name != nullptr) open_converter(entry.icu_name);  // fail here, not later
     return Codec(std::move(impl));
   }
   throw LookupError("unknown encoding: " + std::string(name));
@@ -376,116 +549,136 @@ Codec Codec::lookup(std::string_view name) {
 
 const std::string& Codec::name() const { return impl_->name; }
 
-uint64_t Codec::Impl::native_size(std::u32string_view text) const {
-  uint64_t size = written_mark(mark).size();
-  for (size_t i = 0; i < text.size(); ++i) {
-    char32_t c = text[i];
-    bool ok = true;
-    switch (kind) {
-      case Kind::kUtf8:
-        ok = c <= 0x10FFFF && !is_surrogate(c);
-        size += c < 0x80 ? 1 : c < 0x800 ? 2 : c < 0x10000 ? 3 : 4;
-        break;
-      case Kind::kUtf16Le:
-      case Kind::kUtf16Be:
-        ok = c <= 0x10FFFF && !is_surrogate(c);
-        size += c < 0x10000 ? 2 : 4;
-        break;
-      case Kind::kUtf32Le:
-      case Kind::kUtf32Be:
-        ok = c <= 0x10FFFF && !is_surrogate(c);
-        size += 4;
-        break;
-      case Kind::kLatin1:
-        ok = c <= 0xFF;
-        size += 1;
-        break;
-      case Kind::kAscii:
-        ok = c <= 0x7F;
-        size += 1;
-        break;
-      case Kind::kGb2312:
-        if (c < 0x80) {
-          size += 1;
-        } else {
-          ok = c < 0x10000 && gb2312->from_unicode[c] != 0;
-          size += 2;
-        }
-        break;
-      case Kind::kIcu:
-        break;
-    }
-    if (!ok) throw_encode_error(name, c, i);
+namespace {
+
+// Calls f(std::integral_constant<Kind, K>{}) for the native codec kind `kind`, so that the loops
+// over the text are compiled once per kind instead of switching on every character.
+template <typename F>
+decltype(auto) with_native_kind(Kind kind, F&& f) {
+  switch (kind) {
+    case Kind::kUtf8:
+      return f(std::integral_constant<Kind, Kind::kUtf8>{});
+    case Kind::kUtf16Le:
+      return f(std::integral_constant<Kind, Kind::kUtf16Le>{});
+    case Kind::kUtf16Be:
+      return f(std::integral_constant<Kind, Kind::kUtf16Be>{});
+    case Kind::kUtf32Le:
+      return f(std::integral_constant<Kind, Kind::kUtf32Le>{});
+    case Kind::kUtf32Be:
+      return f(std::integral_constant<Kind, Kind::kUtf32Be>{});
+    case Kind::kLatin1:
+      return f(std::integral_constant<Kind, Kind::kLatin1>{});
+    case Kind::kAscii:
+      return f(std::integral_constant<Kind, Kind::kAscii>{});
+    case Kind::kGb2312:
+      return f(std::integral_constant<Kind, Kind::kGb2312>{});
+    case Kind::kDbcs:
+    case Kind::kIcu:
+      break;
   }
-  return size;
+  throw Error("not a native codec");
+}
+
+// The number of bytes of `c` in a native codec, or 0 when the codec cannot encode it.
+template <Kind K>
+int char_length(char32_t c, const Gb2312Table* gb2312) {
+  const bool scalar = c <= 0x10FFFF && !is_surrogate(c);
+  if constexpr (K == Kind::kUtf8) {
+    return !scalar ? 0 : c < 0x80 ? 1 : c < 0x800 ? 2 : c < 0x10000 ? 3 : 4;
+  } else if constexpr (K == Kind::kUtf16Le || K == Kind::kUtf16Be) {
+    return !scalar ? 0 : c < 0x10000 ? 2 : 4;
+  } else if constexpr (K == Kind::kUtf32Le || K == Kind::kUtf32Be) {
+    return scalar ? 4 : 0;
+  } else if constexpr (K == Kind::kLatin1) {
+    return c <= 0xFF ? 1 : 0;
+  } else if constexpr (K == Kind::kAscii) {
+    return c <= 0x7F ? 1 : 0;
+  } else {
+    static_assert(K == Kind::kGb2312);
+    return c < 0x80 ? 1 : c < 0x10000 && gb2312->from_unicode[c] != 0 ? 2 : 0;
+  }
+}
+
+// Writes `c`, which the codec can encode, and returns the end of what it wrote.
+template <Kind K>
+char* write_char(char32_t c, char* o, const Gb2312Table* gb2312) {
+  auto put = [&o](uint32_t byte) { *o++ = static_cast<char>(byte); };
+  auto put16 = [&put](uint32_t u) {
+    if constexpr (K == Kind::kUtf16Be) {
+      put(u >> 8);
+      put(u & 0xFF);
+    } else {
+      put(u & 0xFF);
+      put(u >> 8);
+    }
+  };
+  if constexpr (K == Kind::kUtf8) {
+    if (c < 0x80) {
+      put(c);
+    } else if (c < 0x800) {
+      put(0xC0 | c >> 6);
+      put(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+      put(0xE0 | c >> 12);
+      put(0x80 | (c >> 6 & 0x3F));
+      put(0x80 | (c & 0x3F));
+    } else {
+      put(0xF0 | c >> 18);
+      put(0x80 | (c >> 12 & 0x3F));
+      put(0x80 | (c >> 6 & 0x3F));
+      put(0x80 | (c & 0x3F));
+    }
+  } else if constexpr (K == Kind::kUtf16Le || K == Kind::kUtf16Be) {
+    if (c < 0x10000) {
+      put16(c);
+    } else {
+      put16(U16_LEAD(c));
+      put16(U16_TRAIL(c));
+    }
+  } else if constexpr (K == Kind::kUtf32Le) {
+    put(c & 0xFF);
+    put(c >> 8 & 0xFF);
+    put(c >> 16 & 0xFF);
+    put(c >> 24);
+  } else if constexpr (K == Kind::kUtf32Be) {
+    put(c >> 24);
+    put(c >> 16 & 0xFF);
+    put(c >> 8 & 0xFF);
+    put(c & 0xFF);
+  } else if constexpr (K == Kind::kLatin1 || K == Kind::kAscii) {
+    put(c);
+  } else {
+    static_assert(K == Kind::kGb2312);
+    if (c < 0x80) {
+      put(c);
+    } else {
+      put(gb2312->from_unicode[c] >> 8);
+      put(gb2312->from_unicode[c] & 0xFF);
+    }
+  }
+  return o;
+}
+
+}  // namespace
+
+uint64_t Codec::Impl::native_size(std::u32string_view text) const {
+  return with_native_kind(kind, [&](auto k) {
+    uint64_t size = written_mark(mark).size();
+    for (size_t i = 0; i < text.size(); ++i) {
+      int n = char_length<decltype(k)::value>(text[i], gb2312);
+      if (n == 0) throw_encode_error(name, text[i], i);
+      size += n;
+    }
+    return size;
+  });
 }
 
 void Codec::Impl::native_write(std::u32string_view text, char* o) const {
   std::string_view m = written_mark(mark);
   o = std::copy(m.begin(), m.end(), o);
-  auto put = [&o](unsigned byte) { *o++ = static_cast<char>(byte); };
-  auto put16 = [&put](unsigned u, bool big) {
-    put(big ? u >> 8 : u & 0xFF);
-    put(big ? u & 0xFF : u >> 8);
-  };
-  for (char32_t c : text) {
-    switch (kind) {
-      case Kind::kUtf8:
-        if (c < 0x80) {
-          put(c);
-        } else if (c < 0x800) {
-          put(0xC0 | c >> 6);
-          put(0x80 | (c & 0x3F));
-        } else if (c < 0x10000) {
-          put(0xE0 | c >> 12);
-          put(0x80 | (c >> 6 & 0x3F));
-          put(0x80 | (c & 0x3F));
-        } else {
-          put(0xF0 | c >> 18);
-          put(0x80 | (c >> 12 & 0x3F));
-          put(0x80 | (c >> 6 & 0x3F));
-          put(0x80 | (c & 0x3F));
-        }
-        break;
-      case Kind::kUtf16Le:
-      case Kind::kUtf16Be: {
-        bool big = kind == Kind::kUtf16Be;
-        if (c < 0x10000) {
-          put16(c, big);
-        } else {
-          put16(U16_LEAD(c), big);
-          put16(U16_TRAIL(c), big);
-        }
-        break;
-      }
-      case Kind::kUtf32Le:
-        put(c & 0xFF);
-        put(c >> 8 & 0xFF);
-        put(c >> 16 & 0xFF);
-        put(c >> 24);
-        break;
-      case Kind::kUtf32Be:
-        put(c >> 24);
-        put(c >> 16 & 0xFF);
-        put(c >> 8 & 0xFF);
-        put(c & 0xFF);
-        break;
-      case Kind::kLatin1:
-      case Kind::kAscii:
-        put(c);
-        break;
-      case Kind::kGb2312:
-        if (c < 0x80) {
-          put(c);
-        } else {
-          put(gb2312->from_unicode[c] >> 8);
-          put(gb2312->from_unicode[c] & 0xFF);
-        }
-        break;
-      case Kind::kIcu:
-        break;
-    }
-  }
+  with_native_kind(kind, [&](auto k) {
+    for (char32_t c : text) o = write_char<decltype(k)::value>(c, o, gb2312);
+  });
 }
 
 namespace {
@@ -502,9 +695,13 @@ void Codec::Impl::icu_encode(std::u32string_view text, Consume&& consume) const 
   ConverterPtr converter = open_converter(icu_name);
   UErrorCode err = U_ZERO_ERROR;
   ucnv_setFromUCallBack(converter.get(), strict_from_unicode, nullptr, nullptr, nullptr, &err);
+  // Buffers sized for the text at hand and left uninitialised: the planner encodes thousands of
+  // short chapters, each of them more than once.
   constexpr size_t kChunk = 8192;  // code points per chunk
-  std::vector<UChar> units(2 * kChunk);
-  std::vector<char> bytes(1 << 16);
+  constexpr size_t kScratch = 1 << 15;
+  const size_t unit_capacity = 2 * std::min(kChunk, std::max<size_t>(text.size(), 1));
+  auto units = std::make_unique_for_overwrite<UChar[]>(unit_capacity);
+  auto bytes = std::make_unique_for_overwrite<char[]>(kScratch);
   size_t i = 0;
   do {
     size_t chunk_start = i;
@@ -521,14 +718,14 @@ void Codec::Impl::icu_encode(std::u32string_view text, Consume&& consume) const 
       }
     }
     const bool flush = i == text.size();
-    const UChar* source = units.data();
+    const UChar* source = units.get();
     const UChar* source_end = source + n;
     for (;;) {
-      char* target = bytes.data();
+      char* target = bytes.get();
       err = U_ZERO_ERROR;
-      ucnv_fromUnicode(converter.get(), &target, bytes.data() + bytes.size(), &source, source_end,
+      ucnv_fromUnicode(converter.get(), &target, bytes.get() + kScratch, &source, source_end,
                        nullptr, flush, &err);
-      consume(bytes.data(), static_cast<size_t>(target - bytes.data()));
+      consume(bytes.get(), static_cast<size_t>(target - bytes.get()));
       if (err == U_BUFFER_OVERFLOW_ERROR) continue;
       if (err == U_INVALID_CHAR_FOUND || err == U_ILLEGAL_CHAR_FOUND) {
         // The failed character ends just before what the converter still holds back; find it in
@@ -538,7 +735,7 @@ void Codec::Impl::icu_encode(std::u32string_view text, Consume&& consume) const 
         UErrorCode err2 = U_ZERO_ERROR;
         ucnv_getInvalidUChars(converter.get(), invalid, &invalid_length, &err2);
         int32_t pending = ucnv_fromUCountPending(converter.get(), &err2);
-        int64_t unit_pos = (source - units.data()) - invalid_length - pending;
+        int64_t unit_pos = (source - units.get()) - invalid_length - pending;
         size_t index = chunk_start;
         if (unit_pos >= 0) {
           for (int64_t k = 0; k < unit_pos; ++k) {
@@ -562,7 +759,7 @@ void Codec::Impl::icu_encode(std::u32string_view text, Consume&& consume) const 
 
 std::string Codec::encode(std::u32string_view text) const {
   const Impl& c = *impl_;
-  if (c.kind != Kind::kIcu) {
+  if (c.icu_name == nullptr) {
     std::string out(c.native_size(text), '\0');
     c.native_write(text, out.data());
     return out;
@@ -575,24 +772,26 @@ std::string Codec::encode(std::u32string_view text) const {
 
 uint64_t Codec::encoded_size(std::u32string_view text) const {
   const Impl& c = *impl_;
-  if (c.kind != Kind::kIcu) return c.native_size(text);
+  if (c.icu_name == nullptr) return c.native_size(text);
   uint64_t size = 0;
   c.icu_encode(text, [&size](const char*, size_t n) { size += n; });
   return size;
 }
 
 struct Decoder::Impl {
+  static constexpr size_t kUnits = 1 << 16;
   std::string name;
   Kind kind;
   Mark mark;
-  std::shared_ptr<const Gb2312Table> gb2312;
-  ConverterPtr converter;     // ICU codecs
-  std::vector<UChar> units;   // ICU codecs: output buffer
-  char16_t pending_high = 0;  // ICU codecs: a high surrogate that ended the last output chunk
-  uint64_t offset = 0;        // offset in the whole input of carry[0] (or of the next byte)
-  std::string carry;          // native codecs: a sequence cut short by the end of a block
-  bool mark_done = false;     // the leading mark, if any, has been looked at
-  std::string head;           // the first bytes, kept until the mark can be recognised
+  const Gb2312Table* gb2312 = nullptr;
+  const DbcsTable* dbcs = nullptr;
+  ConverterPtr converter;          // ICU codecs
+  std::unique_ptr<UChar[]> units;  // ICU codecs: output buffer of kUnits
+  char16_t pending_high = 0;       // ICU codecs: a high surrogate that ended the last output chunk
+  uint64_t offset = 0;             // offset in the whole input of carry[0] (or of the next byte)
+  std::string carry;               // native codecs: a sequence cut short by the end of a block
+  bool mark_done = false;          // the leading mark, if any, has been looked at
+  std::string head;                // the first bytes, kept until the mark can be recognised
   bool last_cr = false;
 
   void decode(std::string_view bytes, std::u32string& out, bool final);
@@ -610,13 +809,16 @@ Decoder::Decoder(const Codec& codec) : impl_(std::make_unique<Impl>()) {
   impl_->mark = c.mark;
   impl_->mark_done = c.mark == Mark::kNone;
   impl_->gb2312 = c.gb2312;
-  if (c.kind == Kind::kIcu) {
+  if (c.icu_name != nullptr) {
     impl_->converter = open_converter(c.icu_name);
     UErrorCode err = U_ZERO_ERROR;
     ucnv_setToUCallBack(impl_->converter.get(), UCNV_TO_U_CALLBACK_STOP, nullptr, nullptr, nullptr,
                         &err);
-    impl_->units.resize(1 << 16);
   }
+  if (c.kind == Kind::kDbcs) {
+    impl_->dbcs = &dbcs_table(c.icu_name);
+  }
+  if (c.kind == Kind::kIcu) impl_->units = std::make_unique_for_overwrite<UChar[]>(Impl::kUnits);
 }
 
 Decoder::Decoder(Decoder&&) noexcept = default;
@@ -642,6 +844,8 @@ const unsigned char* Decoder::Impl::decode_native(const unsigned char* s, const 
       return decode_ascii(s, e, o, place);
     case Kind::kGb2312:
       return decode_gb2312(s, e, final, o, *gb2312, place);
+    case Kind::kDbcs:
+      return decode_dbcs(s, e, final, o, *dbcs, converter.get(), place);
     case Kind::kIcu:
       break;
   }
@@ -691,6 +895,10 @@ void Decoder::Impl::append_units(const UChar* s, const UChar* e, std::u32string&
   char32_t* o = out.data() + old_size;
   for (; s < e; ++s) {
     char16_t u = *s;
+    if (!U16_IS_SURROGATE(u) && pending_high == 0) {
+      *o++ = u;
+      continue;
+    }
     if (pending_high != 0) {
       if (U16_IS_TRAIL(u)) {
         *o++ = U16_GET_SUPPLEMENTARY(pending_high, u);
@@ -713,11 +921,11 @@ void Decoder::Impl::decode_icu(std::string_view bytes, std::u32string& out, bool
   const char* source = bytes.data();
   const char* source_end = source + bytes.size();
   for (;;) {
-    UChar* target = units.data();
+    UChar* target = units.get();
     UErrorCode err = U_ZERO_ERROR;
-    ucnv_toUnicode(converter.get(), &target, units.data() + units.size(), &source, source_end,
-                   nullptr, final, &err);
-    append_units(units.data(), target, out);
+    ucnv_toUnicode(converter.get(), &target, units.get() + kUnits, &source, source_end, nullptr,
+                   final, &err);
+    append_units(units.get(), target, out);
     if (err == U_BUFFER_OVERFLOW_ERROR) continue;
     if (U_FAILURE(err)) {
       // ICU has read up to `source`; of that, it holds back some bytes to read again after the

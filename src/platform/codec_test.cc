@@ -1,11 +1,13 @@
 #include "platform/codec.h"
 
 #include <gtest/gtest.h>
+#include <unicode/ucnv.h>
 
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -74,11 +76,7 @@ std::string hex(std::string_view bytes) {
   return out;
 }
 
-std::string show(std::u32string_view text) {
-  std::string out;
-  for (char32_t c : text) out += (c < 0x80 ? std::string(1, static_cast<char>(c)) : to_utf8(c));
-  return out;
-}
+std::string show(std::u32string_view text) { return to_utf8(text); }
 
 const std::vector<size_t> kBlockSizes = {1, 2, 3, 4, 5, 7, 0};
 
@@ -252,6 +250,10 @@ TEST(CodecDecode, InvalidInputNamesTheCodecTheBytesAndTheirOffsetInTheWholeInput
       {"gb2312", "\xAA\xA1", 0, "0xAA 0xA1"},          // GBK user-defined row
       {"gb2312", "\xF8\xA1", 0, "0xF8"},               // beyond the last GB 2312 row
       {"gb2312", "\xB0\xA1\xB0", 2, "0xB0"},
+      {"Shift_JIS", "ab\x81 x", 2, "0x81"},
+      {"EUC-JP", "ab\x8F\xA1 x", 2, "0x8F"},  // ICU rereads the bytes after the bad one
+      {"EUC-KR", "\xB0\xA1\xB0", 2, "0xB0"},
+      {"ISO-2022-JP", "ab\x1B$B\x30!\x1B(Bx\x80", 11, "0x80"},
   };
   for (const Case& c : cases) {
     Codec codec = Codec::lookup(c.codec);
@@ -300,6 +302,60 @@ TEST(CodecDecode, Gb2312ReadsGb2312TextAndRefusesGbkOnlyCharacters) {
   }
 }
 
+TEST(CodecDecode, DoubleByteCodecsReadEveryCharacterAsIcuDoes) {
+  struct Case {
+    const char* codec;
+    const char* icu_name;
+    std::string extra;  // valid longer sequences
+  };
+  const Case cases[] = {
+      {"gbk", "GBK", ""},
+      {"big5", "Big5", ""},
+      {"gb18030", "GB18030", "\x81\x30\x81\x30\x81\x30\x84\x36\x90\x30\x81\x30\xE3\x32\x9A\x35"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.codec);
+    UErrorCode err = U_ZERO_ERROR;
+    std::unique_ptr<UConverter, void (*)(UConverter*)> icu(ucnv_open(c.icu_name, &err), ucnv_close);
+    ucnv_setToUCallBack(icu.get(), UCNV_TO_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &err);
+    ASSERT_TRUE(U_SUCCESS(err));
+    auto icu_reads = [&icu](const std::string& bytes) {
+      UErrorCode e = U_ZERO_ERROR;
+      std::u16string units(2 * bytes.size() + 2, u'\0');
+      int32_t n = ucnv_toUChars(icu.get(), units.data(), static_cast<int32_t>(units.size()),
+                                bytes.data(), static_cast<int32_t>(bytes.size()), &e);
+      units.resize(U_SUCCESS(e) ? n : 0);
+      return units;
+    };
+    // Every byte and every pair that ICU reads as text, one after another.
+    std::string input;
+    for (int b = 0x80; b <= 0xFF; ++b) {
+      std::string one(1, static_cast<char>(b));
+      if (!icu_reads(one).empty()) input += one;
+    }
+    for (int lead = 0x81; lead <= 0xFE; ++lead) {
+      for (int trail = 0x40; trail <= 0xFF; ++trail) {
+        std::string two = {static_cast<char>(lead), static_cast<char>(trail)};
+        if (!icu_reads(two).empty()) input += two;
+      }
+    }
+    input += c.extra;
+    std::u32string expected;
+    std::u16string units = icu_reads(input);
+    ASSERT_FALSE(units.empty());
+    for (size_t i = 0; i < units.size(); ++i) {
+      char32_t u = units[i];
+      if (u >= 0xD800 && u <= 0xDBFF) u = 0x10000 + ((u - 0xD800) << 10) + (units[++i] - 0xDC00);
+      expected += u;
+    }
+    Codec codec = Codec::lookup(c.codec);
+    for (size_t block : {1, 3, 0}) {
+      SCOPED_TRACE(block);
+      EXPECT_EQ(decode(codec, input, block), expected);
+    }
+  }
+}
+
 TEST(CodecDecode, Latin1MapsEveryByteToTheSameCodePoint) {
   std::string bytes;
   std::u32string text;
@@ -339,13 +395,25 @@ TEST(CodecDecode, BlockSizeDoesNotChangeTheText) {
       EXPECT_EQ(decode(codec, bytes, block), text);
     }
   }
-  // A long run before a supplementary character, so that its two UTF-16 halves coming out of ICU
-  // can fall into different output chunks.
-  Codec gb18030 = Codec::lookup("gb18030");
-  for (size_t run : {65535, 65536, 131071}) {
-    SCOPED_TRACE(run);
-    std::u32string long_text = std::u32string(run, U'a') + U"😀b";
-    EXPECT_EQ(decode(gb18030, gb18030.encode(long_text)), long_text);
+  // Codecs that ICU decodes as a stream, with ICU's own carry-over between blocks.
+  struct Case {
+    const char* codec;
+    std::u32string text;
+  };
+  const Case icu_cases[] = {
+      {"Shift_JIS", U"日本語の文章です。\nカタカナｶﾀｶﾅ"},
+      {"EUC-JP", U"日本語の文章です。\n"},
+      {"EUC-KR", U"한국어 문장입니다.\n"},
+      {"ISO-2022-JP", U"日本語のabc文章です。\n"},
+      {"KOI8-R", U"Русский текст\n"},
+  };
+  for (const Case& c : icu_cases) {
+    Codec codec = Codec::lookup(c.codec);
+    const std::string bytes = codec.encode(c.text);
+    for (size_t block : kBlockSizes) {
+      SCOPED_TRACE(std::string(c.codec) + " block " + std::to_string(block));
+      EXPECT_EQ(decode(codec, bytes, block), c.text);
+    }
   }
 }
 
