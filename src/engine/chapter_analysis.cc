@@ -1,5 +1,6 @@
 #include "engine/chapter_analysis.h"
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -10,23 +11,50 @@ namespace karvelin {
 
 namespace {
 
+bool is_di(char32_t c) { return c == U'第'; }
+bool is_capital_c(char32_t c) { return c == U'C'; }
+bool is_hyphen(char32_t c) { return c == U'-'; }
+bool is_equals(char32_t c) { return c == U'='; }
+bool is_asterisk(char32_t c) { return c == U'*'; }
+
+bool is_numeral(char32_t c) {
+  return std::u32string_view(U"一二三四五六七八九十百千万").find(c) != std::u32string_view::npos;
+}
+
+// Whether `c` may be a decimal digit (Nd) to the regex engine, whatever Unicode version it
+// follows: false only in ranges that hold no digit in any version (ASCII other than 0-9, CJK
+// punctuation and the CJK ideographs), so that the engine still decides every other character.
+bool may_be_digit(char32_t c) {
+  if (c < 0x80) return c >= U'0' && c <= U'9';
+  return !(c >= 0x3000 && c <= 0x303F) && !(c >= 0x3400 && c <= 0x4DBF) &&
+         !(c >= 0x4E00 && c <= 0x9FFF);
+}
+
+// A pattern and a test that every line it matches passes on its first character. Most lines of
+// prose fail that test, and skipping them spares the regex engine's call and its validity scan
+// of the whole line; the engine alone decides the lines that pass.
+struct Pattern {
+  std::u32string_view text;
+  bool (*may_start)(char32_t);
+};
+
 // Heading patterns in the order they are tried; the first one that matches any line is used alone.
 // The texts are printed as they stand, so they keep their backslashes.
-constexpr std::u32string_view kHeadingPatterns[] = {
-    UR"(^第[一二三四五六七八九十百千万\d]+章[^\n]*)",
-    UR"(^第[\d]+章[^\n]*)",
-    UR"(^第[一二三四五六七八九十百千万]+章[^\n]*)",
-    UR"(^第[\d]+节[^\n]*)",
-    UR"(^Chapter\s*[\d]+[^\n]*)",
-    UR"(^[\d]+\.[^\n]*)",
-    UR"(^[一二三四五六七八九十百千万]+、[^\n]*)",
+constexpr Pattern kHeadingPatterns[] = {
+    {UR"(^第[一二三四五六七八九十百千万\d]+章[^\n]*)", is_di},
+    {UR"(^第[\d]+章[^\n]*)", is_di},
+    {UR"(^第[一二三四五六七八九十百千万]+章[^\n]*)", is_di},
+    {UR"(^第[\d]+节[^\n]*)", is_di},
+    {UR"(^Chapter\s*[\d]+[^\n]*)", is_capital_c},
+    {UR"(^[\d]+\.[^\n]*)", may_be_digit},
+    {UR"(^[一二三四五六七八九十百千万]+、[^\n]*)", is_numeral},
 };
 
 // Separator lines: five or more of one character and nothing else.
-constexpr std::u32string_view kSeparatorPatterns[] = {
-    UR"(^-{5,}\s*$)",
-    UR"(^={5,}\s*$)",
-    UR"(^\*{5,}\s*$)",
+constexpr Pattern kSeparatorPatterns[] = {
+    {UR"(^-{5,}\s*$)", is_hyphen},
+    {UR"(^={5,}\s*$)", is_equals},
+    {UR"(^\*{5,}\s*$)", is_asterisk},
 };
 
 // A separator kind must occur at least this often, in less than one line of this many, and
@@ -35,33 +63,56 @@ constexpr size_t kMinSeparators = 20;
 constexpr size_t kLinesPerSeparator = 20;
 constexpr size_t kSeparatorLimit = 1000;
 
-// One line of the text, stripped: `start` is the offset of its first non-space character.
+// One line of the text, stripped: its text is [start, end) of the content.
 struct Line {
   size_t start;
-  std::u32string_view text;
+  size_t end;
 };
+
+// Line feeds are looked for a block at a time: a count without an early exit is a loop the compiler
+// runs on several characters at once, and most blocks of prose hold none.
+constexpr size_t kBlock = 64;
+
+uint32_t line_feeds_in_block(const char32_t* p) {
+  uint32_t n = 0;
+  for (size_t j = 0; j < kBlock; ++j) n += p[j] == U'\n';
+  return n;
+}
+
+// The offset of the first line feed at or after `from`, or the text's length.
+size_t find_line_feed(std::u32string_view text, size_t from) {
+  size_t i = from;
+  while (i + kBlock <= text.size() && line_feeds_in_block(text.data() + i) == 0) i += kBlock;
+  while (i < text.size() && text[i] != U'\n') ++i;
+  return i;
+}
 
 // The text divided at line feeds only: N line feeds give N + 1 lines.
 std::vector<Line> split_lines(std::u32string_view content) {
   std::vector<Line> lines;
   size_t begin = 0;
   while (true) {
-    size_t end = content.find(U'\n', begin);
-    if (end == std::u32string_view::npos) end = content.size();
-    std::u32string_view raw = content.substr(begin, end - begin);
-    lines.push_back({begin + leading_space(raw), strip(raw)});
+    size_t end = find_line_feed(content, begin);
+    size_t start = begin;
+    while (start < end && is_space(content[start])) ++start;
+    size_t stop = end;
+    while (stop > start && is_space(content[stop - 1])) --stop;
+    lines.push_back({start, stop});
     if (end == content.size()) break;
     begin = end + 1;
   }
   return lines;
 }
 
-// The lines that match `pattern`, in order.
-std::vector<const Line*> find_hits(const std::vector<Line>& lines, std::u32string_view pattern) {
-  Regex regex(pattern);
-  std::vector<const Line*> hits;
-  for (const Line& line : lines) {
-    if (regex.matches_start(line.text)) hits.push_back(&line);
+// The indices of the lines that `pattern` matches, in order.
+std::vector<size_t> find_hits(std::u32string_view content, const std::vector<Line>& lines,
+                              const Pattern& pattern) {
+  Regex regex(pattern.text);
+  std::vector<size_t> hits;
+  for (size_t i = 0; i < lines.size(); ++i) {
+    const Line& line = lines[i];
+    if (line.start == line.end || !pattern.may_start(content[line.start])) continue;
+    if (regex.matches_start(content.substr(line.start, line.end - line.start))) hits.push_back(i);
   }
   return hits;
 }
@@ -84,24 +135,29 @@ std::vector<Chapter> find_chapters(std::u32string_view content, Console& console
     chapters.push_back({std::move(title), line.start, content.size()});
   };
 
-  for (std::u32string_view pattern : kHeadingPatterns) {
-    std::vector<const Line*> hits = find_hits(lines, pattern);
+  for (const Pattern& pattern : kHeadingPatterns) {
+    std::vector<size_t> hits = find_hits(content, lines, pattern);
     if (hits.empty()) continue;
-    console.print(U"使用模式 '" + std::u32string(pattern) + U"' 找到 " + decimal(hits.size()) +
+    console.print(U"使用模式 '" + std::u32string(pattern.text) + U"' 找到 " + decimal(hits.size()) +
                   U" 个章节");
-    for (const Line* line : hits) add(std::u32string(line->text), *line);
+    chapters.reserve(hits.size());
+    for (size_t i : hits) {
+      const Line& line = lines[i];
+      add(std::u32string(content.substr(line.start, line.end - line.start)), line);
+    }
     return chapters;
   }
 
   console.print(U"未找到标准章节格式，尝试其他方法...");
-  for (std::u32string_view pattern : kSeparatorPatterns) {
-    std::vector<const Line*> hits = find_hits(lines, pattern);
+  for (const Pattern& pattern : kSeparatorPatterns) {
+    std::vector<size_t> hits = find_hits(content, lines, pattern);
     size_t n = hits.size();
     if (n < kMinSeparators || kLinesPerSeparator * n >= lines.size() || n >= kSeparatorLimit) {
       continue;
     }
     console.print(U"使用分隔符模式找到 " + decimal(n) + U" 个分段");
-    for (size_t i = 0; i < n; ++i) add(U"分段 " + decimal(i + 1), *hits[i]);
+    chapters.reserve(n);
+    for (size_t i = 0; i < n; ++i) add(U"分段 " + decimal(i + 1), lines[hits[i]]);
     return chapters;
   }
   return chapters;

@@ -1,6 +1,7 @@
 #include "engine/karvelin.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <iostream>
 #include <set>
 
@@ -8,6 +9,7 @@
 #include "platform/codec.h"
 #include "platform/errors.h"
 #include "platform/fs.h"
+#include "platform/memory.h"
 #include "platform/numfmt.h"
 #include "platform/utext.h"
 
@@ -17,7 +19,8 @@ namespace {
 
 constexpr size_t kSampleBytes = 50000;
 constexpr size_t kTestDecodeChars = 10000;
-constexpr size_t kReadBlock = 1 << 20;
+// Small enough for the decoded block to stay in the processor's cache for the newline pass over it.
+constexpr size_t kReadBlock = 64 * 1024;
 constexpr size_t kTestReadBlock = 16 * 1024;
 constexpr size_t kListedChapters = 20;
 constexpr uint64_t kUnknown = ~uint64_t{0};
@@ -34,9 +37,11 @@ std::u32string read_text(const std::string& path, const Codec& codec, size_t max
   Decoder decoder(codec);
   std::u32string text;
   if (max_chars == std::u32string::npos) {
-    // No codec gives more characters than bytes, so this one reservation is never outgrown;
-    // pages that are never written are never resident.
-    text.reserve(static_cast<size_t>(file.size()));
+    // No codec gives more characters than bytes, so this one reservation is never outgrown, even
+    // by a decoder that sizes its output for a whole block before trimming it; pages that are
+    // never written are never resident.
+    text.reserve(static_cast<size_t>(file.size()) + block_size);
+    advise_huge_pages(text.data(), text.capacity() * sizeof(char32_t));
   }
   std::string block(block_size, '\0');
   while (text.size() < max_chars) {
@@ -115,7 +120,8 @@ std::string Karvelin::detect_encoding(const std::string& path) {
 const std::u32string& Karvelin::load_file(const std::string& path) {
   file_path = path;
   encoding = detect_encoding(path);
-  content = read_text(path, Codec::lookup(*encoding), std::u32string::npos, kReadBlock);
+  // The codec is kept for the planner and the writer, so its tables are built once per run.
+  content = read_text(path, codec_for_encoding(), std::u32string::npos, kReadBlock);
   console().print("文件加载完成，总字符数: " + std::to_string(content.size()));
   return content;
 }
