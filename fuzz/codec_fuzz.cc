@@ -11,12 +11,18 @@
 // - decoding fails only with DecodeError, and the same way whether the bytes come in one block
 //   or in many (a sequence, a byte-order mark or a CR LF pair cut by a block end included);
 // - decoded text holds no CR;
-// - decoded text encodes again (see kLossyCodecs for the exceptions) to bytes that decode to
-//   the same text, and encoded_size agrees with encode;
-// - text that encodes decodes back to itself, line ends translated.
+// - decoded text encodes again (see may_refuse_decoded_text for the one exception) to bytes that
+//   decode to the same text, and encoded_size agrees with encode;
+// - text that encodes decodes back to itself, line ends translated;
+// - decoding agrees with ICU's own converter of the same codec driven over the whole input (the
+//   mark a marked codec consumes taken off first), for every codec but gb2312, which keeps to
+//   the cells of the standard and so leaves ICU's table on purpose.
+#include <unicode/ucnv.h>
+
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -45,19 +51,19 @@ static_assert(kNames.size() == 41);
 constexpr std::array<std::string_view, 4> kUnserved = {
     "EUC-TW", "ISO-2022-CN", "X-ISO-10646-UCS-4-3412", "X-ISO-10646-UCS-4-2143"};
 
-// Codecs whose decoding accepts text that the same codec will not encode again. Empty until
-// a run shows otherwise.
-constexpr std::array<std::string_view, 0> kLossyCodecs = {};
+std::string lower_case(std::string_view s) {
+  std::string out(s);
+  for (char& c : out) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+  return out;
+}
 
-bool is_lossy(std::string_view name) {
-  std::string lower;
-  for (char c : name) lower += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-  for (std::string_view lossy : kLossyCodecs) {
-    std::string l;
-    for (char c : lossy) l += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-    if (l == lower) return true;
-  }
-  return false;
+// Whether `codec` may refuse to encode `text` that it decoded itself. Known case, to be fixed in
+// the codec: ISO-2022-JP reads the half-width katakana set (ESC ( I) into U+FF61..U+FF9F but
+// refuses to write those characters. Every other codec writes back whatever it reads.
+bool may_refuse_decoded_text(std::string_view codec, std::u32string_view text) {
+  return lower_case(codec) == "iso-2022-jp" &&
+         std::any_of(text.begin(), text.end(),
+                     [](char32_t c) { return c >= 0xFF61 && c <= 0xFF9F; });
 }
 
 // Block sizes from a seed: mostly tiny (0 feeds an empty block), now and then a larger one.
@@ -145,6 +151,64 @@ std::optional<std::string> encode_checked(const Codec& codec, std::u32string_vie
   return bytes;
 }
 
+// How ICU's converters read what the codec `name` reads: the converter, and how many leading
+// bytes (a byte-order mark the codec consumes) to leave out first. Nothing for gb2312, which keeps
+// to the cells of the standard and so leaves ICU's EUC-CN table on purpose.
+struct IcuReading {
+  const char* converter;
+  size_t skip;
+};
+std::optional<IcuReading> icu_reading(std::string_view name, std::string_view bytes) {
+  using namespace std::string_view_literals;
+  std::string lower = lower_case(name);
+  if (lower == "gb2312") return std::nullopt;
+  if (lower == "utf-8-sig")
+    return IcuReading{"UTF-8", bytes.starts_with("\xEF\xBB\xBF"sv) ? 3u : 0u};
+  if (lower == "utf-16") {
+    if (bytes.starts_with("\xFE\xFF"sv)) return IcuReading{"UTF-16BE", 2};
+    return IcuReading{"UTF-16LE", bytes.starts_with("\xFF\xFE"sv) ? 2u : 0u};
+  }
+  if (lower == "utf-32") {
+    if (bytes.starts_with("\x00\x00\xFE\xFF"sv)) return IcuReading{"UTF-32BE", 4};
+    return IcuReading{"UTF-32LE", bytes.starts_with("\xFF\xFE\x00\x00"sv) ? 4u : 0u};
+  }
+  if (lower == "latin1") return IcuReading{"ISO-8859-1", 0};
+  if (lower == "ascii") return IcuReading{"US-ASCII", 0};
+  for (std::string_view known : kNames) {
+    // ICU knows every other name as it is spelled in the table (which ends each with a NUL).
+    if (lower_case(known) == lower) return IcuReading{known.data(), 0};
+  }
+  return std::nullopt;
+}
+
+// `bytes` decoded by ICU's converter in one call, strictly, or nothing when ICU refuses them.
+std::optional<std::u32string> icu_decode(const char* converter_name, std::string_view bytes) {
+  UErrorCode err = U_ZERO_ERROR;
+  std::unique_ptr<UConverter, void (*)(UConverter*)> converter(ucnv_open(converter_name, &err),
+                                                               ucnv_close);
+  FUZZ_CHECK(U_SUCCESS(err), std::string("ICU cannot open ") + converter_name);
+  ucnv_setToUCallBack(converter.get(), UCNV_TO_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &err);
+  std::u16string units(2 * bytes.size() + 16, u'\0');
+  UChar* target = units.data();
+  const char* source = bytes.data();
+  ucnv_toUnicode(converter.get(), &target, target + units.size(), &source,
+                 bytes.data() + bytes.size(), nullptr, true, &err);
+  if (U_FAILURE(err)) return std::nullopt;
+  units.resize(static_cast<size_t>(target - units.data()));
+  std::u32string text;
+  for (size_t i = 0; i < units.size(); ++i) {
+    char16_t u = units[i];
+    if (u >= 0xD800 && u <= 0xDBFF && i + 1 < units.size() && units[i + 1] >= 0xDC00 &&
+        units[i + 1] <= 0xDFFF) {
+      text += static_cast<char32_t>(0x10000 + ((u - 0xD800) << 10) + (units[i + 1] - 0xDC00));
+      ++i;
+    } else {
+      text += u;
+    }
+  }
+  return text;
+}
+
 void check_decoding(const Codec& codec, std::string_view bytes, uint32_t seed) {
   std::string what =
       "codec " + codec.name() + ", bytes \"" + escaped(bytes) + "\", seed " + std::to_string(seed);
@@ -153,6 +217,18 @@ void check_decoding(const Codec& codec, std::string_view bytes, uint32_t seed) {
   FUZZ_CHECK(whole.text.has_value() == blocks.text.has_value(),
              what + ": whole " + (whole.text ? "decodes" : whole.error) + ", in blocks " +
                  (blocks.text ? "decodes" : blocks.error));
+  if (std::optional<IcuReading> reading = icu_reading(codec.name(), bytes)) {
+    const char* icu_name = reading->converter;
+    std::optional<std::u32string> icu = icu_decode(icu_name, bytes.substr(reading->skip));
+    FUZZ_CHECK(icu.has_value() == whole.text.has_value(),
+               what + ": ICU's " + icu_name + (icu ? " decodes it" : " refuses it") +
+                   (whole.text ? "; the codec decodes it" : "; the codec: " + whole.error));
+    if (icu && whole.text) {
+      std::u32string want = translate_newlines(*icu);
+      FUZZ_CHECK(*whole.text == want,
+                 what + ": " + code_points(*whole.text) + ", ICU reads " + code_points(want));
+    }
+  }
   if (!whole.text) {
     FUZZ_CHECK(whole.error == blocks.error,
                what + ": errors differ: \"" + whole.error + "\" vs \"" + blocks.error + "\"");
@@ -165,7 +241,7 @@ void check_decoding(const Codec& codec, std::string_view bytes, uint32_t seed) {
 
   std::optional<std::string> again = encode_checked(codec, text, what);
   if (!again) {
-    FUZZ_CHECK(is_lossy(codec.name()),
+    FUZZ_CHECK(may_refuse_decoded_text(codec.name(), text),
                what + ": decoded text " + code_points(text) + " does not encode again");
     return;
   }

@@ -8,6 +8,7 @@
 #include "platform/errors.h"
 #include "platform/utext.h"
 #include "support/novel.h"
+#include "support/program.h"
 
 namespace karvelin {
 namespace {
@@ -42,12 +43,7 @@ struct SizeRun {
   explicit SizeRun(std::string answers)
       : in(std::move(answers)),
         k(EngineEnv{std::make_shared<Console>(in, out), nullptr, PathStyle::kPosix}) {}
-  std::vector<std::string> lines() {
-    std::vector<std::string> result;
-    std::istringstream text(out.str());
-    for (std::string line; std::getline(text, line);) result.push_back(line);
-    return result;
-  }
+  std::vector<std::string> lines() { return karvelin::lines(out.str()); }
 };
 
 // Splits `text` into parts of `target` MB with the answer yes and returns the parts' texts.

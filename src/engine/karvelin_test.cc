@@ -12,6 +12,7 @@
 #include "platform/numfmt.h"
 #include "platform/utext.h"
 #include "support/novel.h"
+#include "support/program.h"
 
 namespace karvelin {
 namespace {
@@ -35,10 +36,9 @@ struct Engine {
       : k(EngineEnv{std::make_shared<Console>(in, out),
                     std::make_shared<ScriptedDetector>(std::move(detection)), PathStyle::kPosix}) {}
 
+  // The lines printed since the last call.
   std::vector<std::string> lines() {
-    std::vector<std::string> result;
-    std::istringstream text(out.str());
-    for (std::string line; std::getline(text, line);) result.push_back(line);
+    std::vector<std::string> result = karvelin::lines(out.str());
     out.str("");
     return result;
   }
@@ -46,14 +46,6 @@ struct Engine {
 
 using Lines = std::vector<std::string>;
 
-std::u32string decode_as(std::string_view bytes, std::string_view name) {
-  Codec codec = Codec::lookup(name);
-  Decoder decoder(codec);
-  std::u32string text;
-  decoder.feed(bytes, text);
-  decoder.finish(text);
-  return text;
-}
 
 TEST(KarvelinTest, NewObjectIsEmpty) {
   Karvelin a;

@@ -11,6 +11,7 @@
 #include "platform/codec.h"
 #include "platform/errors.h"
 #include "platform/utext.h"
+#include "support/novel.h"
 
 namespace karvelin {
 namespace {
@@ -42,14 +43,6 @@ std::u32string prose(const Codec& codec, size_t length) {
     text += rng() % 3 == 0 ? U"。\n" : U"，";
   }
   return text;
-}
-
-std::u32string decode(const Codec& codec, std::string_view bytes) {
-  Decoder decoder(codec);
-  std::u32string out;
-  decoder.feed(bytes, out);
-  decoder.finish(out);
-  return out;
 }
 
 TEST(IcuDetector, EmptySampleGivesNothing) {
@@ -115,7 +108,7 @@ TEST(IcuDetector, ChineseTextIsDetectedAndDecodesWithTheDetectedName) {
     ASSERT_EQ(d.encoding, c.detected);
     EXPECT_GT(d.confidence, 0.5);
     EXPECT_LE(d.confidence, 1.0);
-    EXPECT_EQ(decode(Codec::lookup(*d.encoding), bytes), text);
+    EXPECT_EQ(decode_as(bytes, *d.encoding), text);
   }
 }
 

@@ -213,6 +213,14 @@ std::u32string make_paragraphs(size_t chars, const NovelOptions& options) {
   return indented_paragraphs(chars, options.indent, draw, alphabet);
 }
 
+std::u32string decode_as(std::string_view bytes, std::string_view codec) {
+  Decoder decoder(Codec::lookup(codec));
+  std::u32string text;
+  decoder.feed(bytes, text);
+  decoder.finish(text);
+  return text;
+}
+
 std::string encode_as(std::u32string_view text, std::string_view codec) {
   return Codec::lookup(codec).encode(text);
 }

@@ -63,6 +63,9 @@ std::u32string make_paragraphs(size_t chars, const NovelOptions& options = {});
 // `text` encoded with the program's codec of that name (a marked codec writes its mark).
 std::string encode_as(std::u32string_view text, std::string_view codec);
 
+// `bytes` decoded whole with the program's codec of that name; throws DecodeError as the codec does.
+std::u32string decode_as(std::string_view bytes, std::string_view codec);
+
 // UTF-8 of `text`, for messages and expected output.
 std::string utf8(std::u32string_view text);
 
