@@ -1,3 +1,5 @@
+// Karvelin
+// 自动识别文件编码格式，分析章节结构，按指定大小分割文件
 #include <iostream>
 
 #include "console/dialogue.h"
