@@ -11,7 +11,7 @@
 // - decoding fails only with DecodeError, and the same way whether the bytes come in one block
 //   or in many (a sequence, a byte-order mark or a CR LF pair cut by a block end included);
 // - decoded text holds no CR;
-// - decoded text encodes again (see may_refuse_decoded_text for the one exception) to bytes that
+// - decoded text encodes again to bytes that
 //   decode to the same text, and encoded_size agrees with encode;
 // - text that encodes decodes back to itself, line ends translated;
 // - decoding agrees with ICU's own converter of the same codec driven over the whole input (the
@@ -55,15 +55,6 @@ std::string lower_case(std::string_view s) {
   std::string out(s);
   for (char& c : out) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
   return out;
-}
-
-// Whether `codec` may refuse to encode `text` that it decoded itself. Known case, to be fixed in
-// the codec: ISO-2022-JP reads the half-width katakana set (ESC ( I) into U+FF61..U+FF9F but
-// refuses to write those characters. Every other codec writes back whatever it reads.
-bool may_refuse_decoded_text(std::string_view codec, std::u32string_view text) {
-  return lower_case(codec) == "iso-2022-jp" &&
-         std::any_of(text.begin(), text.end(),
-                     [](char32_t c) { return c >= 0xFF61 && c <= 0xFF9F; });
 }
 
 // Block sizes from a seed: mostly tiny (0 feeds an empty block), now and then a larger one.
@@ -220,6 +211,15 @@ void check_decoding(const Codec& codec, std::string_view bytes, uint32_t seed) {
   if (std::optional<IcuReading> reading = icu_reading(codec.name(), bytes)) {
     const char* icu_name = reading->converter;
     std::optional<std::u32string> icu = icu_decode(icu_name, bytes.substr(reading->skip));
+    // ICU reads half-width katakana into ISO-2022-JP, which has no such set and cannot write
+    // them back; the codec refuses them.
+    const bool katakana = icu && lower_case(codec.name()) == "iso-2022-jp" &&
+                          std::any_of(icu->begin(), icu->end(),
+                                      [](char32_t c) { return c >= 0xFF61 && c <= 0xFF9F; });
+    if (katakana) {
+      FUZZ_CHECK(!whole.text, what + ": half-width katakana decoded");
+      icu.reset();
+    }
     FUZZ_CHECK(icu.has_value() == whole.text.has_value(),
                what + ": ICU's " + icu_name + (icu ? " decodes it" : " refuses it") +
                    (whole.text ? "; the codec decodes it" : "; the codec: " + whole.error));
@@ -240,11 +240,8 @@ void check_decoding(const Codec& codec, std::string_view bytes, uint32_t seed) {
   FUZZ_CHECK(text.find(U'\r') == std::u32string::npos, what + ": CR in " + code_points(text));
 
   std::optional<std::string> again = encode_checked(codec, text, what);
-  if (!again) {
-    FUZZ_CHECK(may_refuse_decoded_text(codec.name(), text),
-               what + ": decoded text " + code_points(text) + " does not encode again");
-    return;
-  }
+  FUZZ_CHECK(again.has_value(),
+             what + ": decoded text " + code_points(text) + " does not encode again");
   Decoded back = decode(codec, *again, seed);
   FUZZ_CHECK(back.text.has_value(),
              what + ": re-encoded bytes \"" + escaped(*again) + "\" do not decode: " + back.error);

@@ -1,12 +1,17 @@
 #include "platform/codec.h"
 
+#include <sys/mman.h>
 #include <unicode/ucnv.h>
 #include <unicode/ucnv_err.h>
+#include <unicode/uset.h>
 #include <unicode/utf16.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 #include "platform/errors.h"
@@ -17,9 +22,9 @@ namespace {
 // The UTF codecs, latin1, ascii and gb2312 are decoded and encoded here directly: their rules are
 // short, and doing them by hand avoids a detour through UTF-16, keeps marks and error offsets
 // under our control and makes encoded_size() arithmetic. Every other codec goes through ICU, but
-// the three Chinese double-byte ones (kDbcs) decode their one- and two-byte characters through a
-// table read out of ICU's converter, which halves the time of reading a large file, and leave only
-// the rest (four-byte GB 18030 sequences, errors) to ICU itself.
+// the three Chinese double-byte ones (kDbcs) decode and encode their one- and two-byte characters
+// through tables read out of ICU's converter, several times faster than ICU's own conversion, and
+// leave only the rest (four-byte GB 18030 sequences, fallbacks, errors) to ICU itself.
 enum class Kind {
   kUtf8,
   kUtf16Le,
@@ -122,6 +127,18 @@ ConverterPtr open_converter(const char* icu_name) {
   return converter;
 }
 
+// Every character the converter cannot map stops the conversion. ICU's own stop callback would let
+// unmappable default-ignorable characters (U+FEFF, U+200B...) vanish without an error.
+void strict_from_unicode(const void*, UConverterFromUnicodeArgs*, const UChar*, int32_t, UChar32,
+                         UConverterCallbackReason, UErrorCode*) {}
+
+ConverterPtr open_strict_encoder(const char* icu_name) {
+  ConverterPtr converter = open_converter(icu_name);
+  UErrorCode err = U_ZERO_ERROR;
+  ucnv_setFromUCallBack(converter.get(), strict_from_unicode, nullptr, nullptr, nullptr, &err);
+  return converter;
+}
+
 std::string hex_bytes(std::string_view bytes) {
   std::string out;
   for (unsigned char b : bytes) {
@@ -219,11 +236,56 @@ struct ErrorPlace {
 
 constexpr const char* kCutShort = "incomplete sequence at end of input";
 
+// Stores `w` at `o` as four little-endian bytes, in one store where the machine allows.
+void store_le32(char* o, uint32_t w) {
+  if constexpr (std::endian::native == std::endian::little) {
+    std::memcpy(o, &w, 4);
+  } else {
+    for (int i = 0; i < 4; ++i) o[i] = static_cast<char>(w >> 8 * i);
+  }
+}
+
+// Stores `v` at `o` as two big-endian bytes, in one store where the machine allows.
+void store_be16(char* o, uint16_t v) {
+  if constexpr (std::endian::native == std::endian::little) {
+    const auto swapped = static_cast<uint16_t>(v << 8 | v >> 8);
+    std::memcpy(o, &swapped, 2);
+  } else {
+    std::memcpy(o, &v, 2);
+  }
+}
+
+// The four bytes at `s` as a little-endian number, in one load where the machine allows.
+uint32_t load_le32(const unsigned char* s) {
+  if constexpr (std::endian::native == std::endian::little) {
+    uint32_t w;
+    std::memcpy(&w, s, 4);
+    return w;
+  } else {
+    return s[0] | uint32_t{s[1]} << 8 | uint32_t{s[2]} << 16 | uint32_t{s[3]} << 24;
+  }
+}
+
 // Each decode_* function decodes the complete sequences of [s, e) into `o` and returns where it
 // stopped: at `e`, or, unless `final`, at a sequence that `e` cuts short. Invalid input throws.
 const unsigned char* decode_utf8(const unsigned char* s, const unsigned char* e, bool final,
-                                 char32_t*& o, const ErrorPlace& place) {
+                                 char32_t*& out, const ErrorPlace& place) {
+  char32_t* o = out;
   while (s < e) {
+    // Chinese text is mostly runs of three-byte characters between ASCII line ends and digits. A
+    // run is taken in a tight loop that tests the bytes of a character at once: a lead byte
+    // 1110xxxx and two continuation bytes 10xxxxxx, but neither an overlong form (E0 80..9F: the
+    // lead's low four bits and the first continuation's 0x20 bit all clear) nor a surrogate
+    // (ED A0..BF: low bits 0xD, 0x20 bit set). Everything else is taken below, one sequence at a
+    // time.
+    while (e - s >= 4) {
+      const uint32_t w = load_le32(s);
+      const uint32_t t = w & 0x200F;
+      if ((w & 0xC0C0F0) != 0x8080E0 || t == 0 || t == 0x200D) break;
+      *o++ = (w & 0x0F) << 12 | (w >> 2 & 0xFC0) | (w >> 16 & 0x3F);
+      s += 3;
+    }
+    if (s == e) break;
     unsigned b = *s;
     if (b < 0x80) {
       *o++ = b;
@@ -253,6 +315,7 @@ const unsigned char* decode_utf8(const unsigned char* s, const unsigned char* e,
     for (int i = 1; i < n; ++i) {
       if (s + i == e) {
         if (final) place.fail(s, i, kCutShort);
+        out = o;
         return s;
       }
       unsigned c = s[i];
@@ -264,6 +327,7 @@ const unsigned char* decode_utf8(const unsigned char* s, const unsigned char* e,
     *o++ = cp;
     s += n;
   }
+  out = o;
   return s;
 }
 
@@ -400,6 +464,13 @@ std::unique_ptr<const DbcsTable> build_dbcs_table(const char* icu_name) {
       if (read(cell, 2, c, 4) == 1 && !U16_IS_SURROGATE(c[0])) row[trail - 0x40] = c[0];
     }
   }
+  // A byte that the converter reads alone is never a lead byte; decoding relies on its row being
+  // empty.
+  for (int lead = 0x81; lead <= 0xFE; ++lead) {
+    if (table->single[lead - 0x80] != 0) {
+      std::fill_n(&table->pair[(lead - 0x81) * DbcsTable::kTrails], DbcsTable::kTrails, u'\0');
+    }
+  }
   return table;
 }
 
@@ -418,12 +489,103 @@ const DbcsTable& dbcs_table(std::string_view icu_name) {
   return *big5;
 }
 
+// The other direction: the one- and two-byte codes of every BMP character that the converter maps
+// both ways. ICU's strict conversion writes exactly these bytes for such a character, alone or
+// amid others (the three converters keep no state between characters), so encoding looks them up
+// and leaves everything else to ICU: GB 18030's four-byte sequences, characters beyond the BMP,
+// fallback mappings and unmappable characters with their errors.
+struct DbcsEncodeTable {
+  // 0: left to ICU; 0x100 | b: the single byte b; otherwise lead << 8 | trail (lead >= 0x81).
+  std::vector<uint16_t> code = std::vector<uint16_t>(0x10000);
+};
+
+constexpr bool single_byte_code(uint16_t code) { return code < 0x200; }
+
+struct CloseSet {
+  void operator()(USet* set) const { uset_close(set); }
+};
+
+std::unique_ptr<const DbcsEncodeTable> build_dbcs_encode_table(const char* icu_name) {
+  auto table = std::make_unique<DbcsEncodeTable>();
+  ConverterPtr converter = open_strict_encoder(icu_name);
+  UErrorCode err = U_ZERO_ERROR;
+  std::unique_ptr<USet, CloseSet> set(uset_openEmpty());
+  ucnv_getUnicodeSet(converter.get(), set.get(), UCNV_ROUNDTRIP_SET, &err);
+  if (U_FAILURE(err)) throw Error(std::string("ICU cannot list the characters of ") + icu_name);
+  std::vector<UChar> chars;
+  for (int32_t i = 0, n = uset_getItemCount(set.get()); i < n; ++i) {
+    UChar32 start = 0;
+    UChar32 end = 0;
+    err = U_ZERO_ERROR;
+    // A string item is a mapping of several characters to one code: a character could then be
+    // written differently next to another, so such a converter is left to ICU entirely.
+    if (uset_getItem(set.get(), i, &start, &end, nullptr, 0, &err) != 0) return table;
+    for (UChar32 c = start; c <= std::min<UChar32>(end, 0xFFFF); ++c) {
+      if (!U16_IS_SURROGATE(c)) chars.push_back(static_cast<UChar>(c));
+    }
+  }
+  // All of them in one call; the offsets tell which bytes each character gave.
+  std::vector<char> bytes(4 * chars.size() + 4);
+  std::vector<int32_t> offsets(bytes.size());
+  char* target = bytes.data();
+  const UChar* source = chars.data();
+  err = U_ZERO_ERROR;
+  ucnv_fromUnicode(converter.get(), &target, bytes.data() + bytes.size(), &source,
+                   chars.data() + chars.size(), offsets.data(), true, &err);
+  if (U_FAILURE(err)) throw Error(std::string("unexpected mapping table in ICU for ") + icu_name);
+  const size_t written = static_cast<size_t>(target - bytes.data());
+  for (size_t i = 0; i < written;) {
+    size_t j = i + 1;
+    while (j < written && offsets[j] == offsets[i]) ++j;
+    const auto b = [&bytes](size_t k) { return static_cast<uint16_t>(bytes[k] & 0xFF); };
+    if (offsets[i] < 0) {
+      i = j;
+      continue;
+    }
+    const UChar c = chars[static_cast<size_t>(offsets[i])];
+    if (j - i == 1) {
+      table->code[c] = 0x100 | b(i);
+    } else if (j - i == 2 && b(i) >= 0x81) {
+      table->code[c] = static_cast<uint16_t>(b(i) << 8 | b(i + 1));
+    }
+    i = j;
+  }
+  return table;
+}
+
+// Built on first encoding (not when the encoding choice merely tries the codec).
+const DbcsEncodeTable& dbcs_encode_table(std::string_view icu_name) {
+  if (icu_name == "GBK") {
+    static const std::unique_ptr<const DbcsEncodeTable> gbk = build_dbcs_encode_table("GBK");
+    return *gbk;
+  }
+  if (icu_name == "GB18030") {
+    static const std::unique_ptr<const DbcsEncodeTable> gb18030 =
+        build_dbcs_encode_table("GB18030");
+    return *gb18030;
+  }
+  static const std::unique_ptr<const DbcsEncodeTable> big5 = build_dbcs_encode_table("Big5");
+  return *big5;
+}
+
 // Decodes with the table, and hands each sequence the table does not hold to ICU, on its own: the
 // sequence's length follows from its first bytes, so ICU never holds bytes back between calls.
 const unsigned char* decode_dbcs(const unsigned char* s, const unsigned char* e, bool final,
-                                 char32_t*& o, const DbcsTable& table, UConverter* converter,
+                                 char32_t*& out, const DbcsTable& table, UConverter* converter,
                                  const ErrorPlace& place) {
+  char32_t* o = out;
   while (s < e) {
+    // Runs of pairs that the table holds (most of Chinese text) in a tight loop.
+    while (e - s >= 2) {
+      const unsigned row = s[0] - 0x81u;
+      const unsigned column = s[1] - 0x40u;
+      if (row >= 0xFE - 0x81 + 1 || column >= DbcsTable::kTrails) break;
+      const char16_t c = table.pair[row * DbcsTable::kTrails + column];
+      if (c == 0) break;
+      *o++ = c;
+      s += 2;
+    }
+    if (s == e) break;
     unsigned b = *s;
     if (b < 0x80) {
       *o++ = b;
@@ -447,7 +609,7 @@ const unsigned char* decode_dbcs(const unsigned char* s, const unsigned char* e,
                        : table.four_byte && e - s >= 2 && s[1] >= 0x30 && s[1] <= 0x39 ? 4
                                                                                        : 2;
     if (e - s < length) {
-      if (!final) return s;
+      if (!final) break;
       length = e - s;
     }
     const char* source = reinterpret_cast<const char*>(s);
@@ -481,6 +643,7 @@ const unsigned char* decode_dbcs(const unsigned char* s, const unsigned char* e,
     }
     s += length;
   }
+  out = o;
   return s;
 }
 
@@ -516,11 +679,17 @@ struct Codec::Impl {
   // Native codecs: the size of the encoded text, mark included; throws for a character the codec
   // cannot encode.
   uint64_t native_size(std::u32string_view text) const;
-  // Native codecs: writes exactly native_size(text) bytes (already validated) to `o`.
-  void native_write(std::u32string_view text, char* o) const;
-  // ICU codecs: encodes in chunks, handing each piece of output to `consume`.
+  // Native codecs: appends the mark and the bytes of `text`, which native_size() has accepted
+  // (UTF-8 checks the characters itself and throws as native_size() would).
+  void native_append(std::u32string_view text, std::string& out) const;
+  // The double-byte codecs: the table for what it holds, ICU for the rest.
+  uint64_t dbcs_size(std::u32string_view text) const;
+  void dbcs_append(std::u32string_view text, std::string& out) const;
+  // ICU codecs: encodes `text`, which starts at index `base` of the caller's text, in chunks,
+  // handing each piece of output to `consume`.
   template <typename Consume>
-  void icu_encode(std::u32string_view text, Consume&& consume) const;
+  void icu_encode(UConverter* converter, std::u32string_view text, size_t base,
+                  Consume&& consume) const;
 };
 
 Codec::Codec(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
@@ -663,45 +832,203 @@ char* write_char(char32_t c, char* o, const Gb2312Table* gb2312) {
 
 uint64_t Codec::Impl::native_size(std::u32string_view text) const {
   return with_native_kind(kind, [&](auto k) {
+    constexpr Kind K = decltype(k)::value;
+    // The loop has no early exit, so that the compiler can vectorise it; only text with a
+    // character the codec lacks is read again, to find the first one. Blocks keep the 32-bit sums
+    // from overflowing.
+    constexpr size_t kBlock = size_t{1} << 24;
     uint64_t size = written_mark(mark).size();
-    for (size_t i = 0; i < text.size(); ++i) {
-      int n = char_length<decltype(k)::value>(text[i], gb2312);
-      if (n == 0) throw_encode_error(name, text[i], i);
-      size += n;
+    bool lacking = false;
+    for (size_t start = 0; start < text.size(); start += kBlock) {
+      const char32_t* p = text.data() + start;
+      const size_t n = std::min(kBlock, text.size() - start);
+      uint32_t sum = 0;
+      uint32_t zeros = 0;
+      if constexpr (K == Kind::kUtf8) {
+        // Only signed comparisons (all that the vector units have) and shifts, and the validity
+        // kept apart from the length, so that the loop vectorises well.
+        for (size_t i = 0; i < n; ++i) {
+          const char32_t c = p[i];
+          const auto x = static_cast<int32_t>(c);
+          sum += 1 + (x > 0x7F) + (x > 0x7FF) + (x > 0xFFFF);
+          zeros |= ((c >> 16) > 0x10) | (((c - 0xD800) >> 11) == 0);
+        }
+      } else {
+        for (size_t i = 0; i < n; ++i) {
+          const uint32_t length = static_cast<uint32_t>(char_length<K>(p[i], gb2312));
+          sum += length;
+          zeros |= length == 0;
+        }
+      }
+      size += sum;
+      lacking |= zeros != 0;
+    }
+    if (lacking) {
+      for (size_t i = 0; i < text.size(); ++i) {
+        if (char_length<K>(text[i], gb2312) == 0) throw_encode_error(name, text[i], i);
+      }
     }
     return size;
   });
 }
 
-void Codec::Impl::native_write(std::u32string_view text, char* o) const {
-  std::string_view m = written_mark(mark);
-  o = std::copy(m.begin(), m.end(), o);
+namespace {
+
+// Writes the UTF-8 bytes of [s, e) to `o` and returns their end, or stops at the first character
+// that is no Unicode scalar value and leaves `s` there. The common cases of Chinese text
+// (three-byte characters, then ASCII) come first. A three-byte character is written with one
+// four-byte store whose last byte the next character overwrites, so `o` needs one byte of room
+// beyond the end.
+char* write_utf8(const char32_t*& s, const char32_t* e, char* o) {
+  for (; s < e; ++s) {
+    const char32_t c = *s;
+    if (c - 0x800 < 0xF800 && !is_surrogate(c)) [[likely]] {
+      store_le32(o, 0x8080E0 | c >> 12 | (c << 2 & 0x3F00) | (c << 16 & 0x3F0000));
+      o += 3;
+    } else if (c < 0x80) {
+      o[0] = static_cast<char>(c);
+      o += 1;
+    } else if (c < 0x800) {
+      o[0] = static_cast<char>(0xC0 | c >> 6);
+      o[1] = static_cast<char>(0x80 | (c & 0x3F));
+      o += 2;
+    } else if (c >= 0x10000 && c <= 0x10FFFF) {
+      o[0] = static_cast<char>(0xF0 | c >> 18);
+      o[1] = static_cast<char>(0x80 | (c >> 12 & 0x3F));
+      o[2] = static_cast<char>(0x80 | (c >> 6 & 0x3F));
+      o[3] = static_cast<char>(0x80 | (c & 0x3F));
+      o += 4;
+    } else {
+      break;
+    }
+  }
+  return o;
+}
+
+// The bytes go through a small buffer and are appended to the string, which is thus written once
+// (sizing the string first would fill it with zeros, then overwrite them).
+constexpr size_t kEncodeChunk = 4096;  // characters; no native codec writes more than 4 bytes each
+
+}  // namespace
+
+void Codec::Impl::native_append(std::u32string_view text, std::string& out) const {
+  out.append(written_mark(mark));
+  char buffer[4 * kEncodeChunk + 4];
   with_native_kind(kind, [&](auto k) {
-    for (char32_t c : text) o = write_char<decltype(k)::value>(c, o, gb2312);
+    constexpr Kind K = decltype(k)::value;
+    for (size_t start = 0; start < text.size(); start += kEncodeChunk) {
+      const char32_t* s = text.data() + start;
+      const char32_t* e = s + std::min(kEncodeChunk, text.size() - start);
+      char* o = buffer;
+      if constexpr (K == Kind::kUtf8) {
+        // Checked as it goes: encode() skips the counting pass for UTF-8.
+        o = write_utf8(s, e, o);
+        if (s != e) throw_encode_error(name, *s, static_cast<size_t>(s - text.data()));
+      } else {
+        for (; s < e; ++s) o = write_char<K>(*s, o, gb2312);
+      }
+      out.append(buffer, static_cast<size_t>(o - buffer));
+    }
   });
 }
 
 namespace {
 
-// Every character the converter cannot map stops the conversion. ICU's own stop callback would let
-// unmappable default-ignorable characters (U+FEFF, U+200B...) vanish without an error.
-void strict_from_unicode(const void*, UConverterFromUnicodeArgs*, const UChar*, int32_t, UChar32,
-                         UConverterCallbackReason, UErrorCode*) {}
+// The end of the run of characters from `i` on that the table lacks.
+size_t end_of_miss(std::u32string_view text, size_t i, const uint16_t* code) {
+  while (i < text.size() && (text[i] > 0xFFFF || code[text[i]] == 0)) ++i;
+  return i;
+}
+
+// The loops over the characters the table holds, each up to the first character it lacks (or
+// `e`), which they return. Kept out of line: inlined next to the calls into ICU, their variables
+// would live on the stack.
+[[gnu::noinline]] const char32_t* count_table_run(const char32_t* s, const char32_t* e,
+                                                  const uint16_t* code, uint64_t& size) {
+  uint64_t n = 0;
+  for (; s < e; ++s) {
+    const uint16_t v = *s <= 0xFFFF ? code[*s] : 0;
+    if (v == 0) break;
+    n += single_byte_code(v) ? 1 : 2;
+  }
+  size += n;
+  return s;
+}
+
+[[gnu::noinline]] const char32_t* write_table_run(const char32_t* s, const char32_t* e,
+                                                  const uint16_t* code, char*& out) {
+  char* o = out;
+  for (; s < e; ++s) {
+    const uint16_t v = *s <= 0xFFFF ? code[*s] : 0;
+    if (v == 0) break;
+    if (single_byte_code(v)) [[unlikely]] {
+      o[0] = static_cast<char>(v & 0xFF);
+      o += 1;
+    } else {
+      store_be16(o, v);
+      o += 2;
+    }
+  }
+  out = o;
+  return s;
+}
 
 }  // namespace
 
+uint64_t Codec::Impl::dbcs_size(std::u32string_view text) const {
+  const uint16_t* code = dbcs_encode_table(icu_name).code.data();
+  ConverterPtr converter;  // opened for the first character the table lacks
+  const size_t n = text.size();
+  uint64_t size = 0;
+  size_t i = 0;
+  while (i < n) {
+    i = static_cast<size_t>(count_table_run(text.data() + i, text.data() + n, code, size) -
+                            text.data());
+    if (i == n) break;
+    const size_t end = end_of_miss(text, i, code);
+    if (!converter) converter = open_strict_encoder(icu_name);
+    icu_encode(converter.get(), text.substr(i, end - i), i,
+               [&size](const char*, size_t bytes) { size += bytes; });
+    i = end;
+  }
+  return size;
+}
+
+void Codec::Impl::dbcs_append(std::u32string_view text, std::string& out) const {
+  const uint16_t* code = dbcs_encode_table(icu_name).code.data();
+  ConverterPtr converter;
+  const size_t n = text.size();
+  char buffer[2 * kEncodeChunk];
+  size_t i = 0;
+  while (i < n) {
+    const size_t stop = std::min(n, i + kEncodeChunk);
+    char* o = buffer;
+    i = static_cast<size_t>(write_table_run(text.data() + i, text.data() + stop, code, o) -
+                            text.data());
+    out.append(buffer, static_cast<size_t>(o - buffer));
+    if (i == stop) continue;
+    const size_t end = end_of_miss(text, i, code);
+    if (!converter) converter = open_strict_encoder(icu_name);
+    icu_encode(converter.get(), text.substr(i, end - i), i,
+               [&out](const char* p, size_t bytes) { out.append(p, bytes); });
+    i = end;
+  }
+}
+
 template <typename Consume>
-void Codec::Impl::icu_encode(std::u32string_view text, Consume&& consume) const {
-  ConverterPtr converter = open_converter(icu_name);
+void Codec::Impl::icu_encode(UConverter* converter, std::u32string_view text, size_t base,
+                             Consume&& consume) const {
   UErrorCode err = U_ZERO_ERROR;
-  ucnv_setFromUCallBack(converter.get(), strict_from_unicode, nullptr, nullptr, nullptr, &err);
   // Buffers sized for the text at hand and left uninitialised: the planner encodes thousands of
   // short chapters, each of them more than once.
   constexpr size_t kChunk = 8192;  // code points per chunk
   constexpr size_t kScratch = 1 << 15;
+  // The double-byte codecs hand over single characters here; more bytes than 4 per character
+  // and a little for escape sequences are still taken in several rounds.
   const size_t unit_capacity = 2 * std::min(kChunk, std::max<size_t>(text.size(), 1));
+  const size_t scratch = std::min(kScratch, 4 * text.size() + 64);
   auto units = std::make_unique_for_overwrite<UChar[]>(unit_capacity);
-  auto bytes = std::make_unique_for_overwrite<char[]>(kScratch);
+  auto bytes = std::make_unique_for_overwrite<char[]>(scratch);
   size_t i = 0;
   do {
     size_t chunk_start = i;
@@ -709,7 +1036,7 @@ void Codec::Impl::icu_encode(std::u32string_view text, Consume&& consume) const 
     size_t n = 0;
     for (; i < stop; ++i) {
       char32_t c = text[i];
-      if (c > 0x10FFFF || is_surrogate(c)) throw_encode_error(name, c, i);
+      if (c > 0x10FFFF || is_surrogate(c)) throw_encode_error(name, c, base + i);
       if (c < 0x10000) {
         units[n++] = static_cast<UChar>(c);
       } else {
@@ -723,8 +1050,8 @@ void Codec::Impl::icu_encode(std::u32string_view text, Consume&& consume) const 
     for (;;) {
       char* target = bytes.get();
       err = U_ZERO_ERROR;
-      ucnv_fromUnicode(converter.get(), &target, bytes.get() + kScratch, &source, source_end,
-                       nullptr, flush, &err);
+      ucnv_fromUnicode(converter, &target, bytes.get() + scratch, &source, source_end, nullptr,
+                       flush, &err);
       consume(bytes.get(), static_cast<size_t>(target - bytes.get()));
       if (err == U_BUFFER_OVERFLOW_ERROR) continue;
       if (err == U_INVALID_CHAR_FOUND || err == U_ILLEGAL_CHAR_FOUND) {
@@ -733,8 +1060,8 @@ void Codec::Impl::icu_encode(std::u32string_view text, Consume&& consume) const 
         UChar invalid[4];
         int8_t invalid_length = 4;
         UErrorCode err2 = U_ZERO_ERROR;
-        ucnv_getInvalidUChars(converter.get(), invalid, &invalid_length, &err2);
-        int32_t pending = ucnv_fromUCountPending(converter.get(), &err2);
+        ucnv_getInvalidUChars(converter, invalid, &invalid_length, &err2);
+        int32_t pending = ucnv_fromUCountPending(converter, &err2);
         int64_t unit_pos = (source - units.get()) - invalid_length - pending;
         size_t index = chunk_start;
         if (unit_pos >= 0) {
@@ -747,7 +1074,7 @@ void Codec::Impl::icu_encode(std::u32string_view text, Consume&& consume) const 
             unit_pos += text[index] > 0xFFFF ? 2 : 1;
           }
         }
-        throw_encode_error(name, text[std::min(index, text.size() - 1)], index);
+        throw_encode_error(name, text[std::min(index, text.size() - 1)], base + index);
       }
       if (U_FAILURE(err)) {
         throw EncodeError("codec \"" + name + "\" failed: " + u_errorName(err));
@@ -759,39 +1086,58 @@ void Codec::Impl::icu_encode(std::u32string_view text, Consume&& consume) const 
 
 std::string Codec::encode(std::u32string_view text) const {
   const Impl& c = *impl_;
-  if (c.icu_name == nullptr) {
-    std::string out(c.native_size(text), '\0');
-    c.native_write(text, out.data());
+  std::string out;
+  if (c.kind == Kind::kUtf8) {
+    // Three bytes for each character is exact for Chinese text, and saves counting first. Memory
+    // reserved but never written is address space, not resident memory; four-byte characters
+    // make the string grow.
+    out.reserve(written_mark(c.mark).size() + 3 * text.size());
+    c.native_append(text, out);
     return out;
   }
-  std::string out;
+  if (c.icu_name == nullptr) {
+    out.reserve(c.native_size(text));
+    c.native_append(text, out);
+    return out;
+  }
   out.reserve(text.size() * 2);
-  c.icu_encode(text, [&out](const char* p, size_t n) { out.append(p, n); });
+  if (c.kind == Kind::kDbcs) {
+    c.dbcs_append(text, out);
+    return out;
+  }
+  ConverterPtr converter = open_strict_encoder(c.icu_name);
+  c.icu_encode(converter.get(), text, 0, [&out](const char* p, size_t n) { out.append(p, n); });
   return out;
 }
 
 uint64_t Codec::encoded_size(std::u32string_view text) const {
   const Impl& c = *impl_;
   if (c.icu_name == nullptr) return c.native_size(text);
+  if (c.kind == Kind::kDbcs) return c.dbcs_size(text);
   uint64_t size = 0;
-  c.icu_encode(text, [&size](const char*, size_t n) { size += n; });
+  ConverterPtr converter = open_strict_encoder(c.icu_name);
+  c.icu_encode(converter.get(), text, 0, [&size](const char*, size_t n) { size += n; });
   return size;
 }
 
 struct Decoder::Impl {
   static constexpr size_t kUnits = 1 << 16;
+  static constexpr size_t kChars = 1 << 14;
   std::string name;
   Kind kind;
   Mark mark;
   const Gb2312Table* gb2312 = nullptr;
   const DbcsTable* dbcs = nullptr;
-  ConverterPtr converter;          // ICU codecs
-  std::unique_ptr<UChar[]> units;  // ICU codecs: output buffer of kUnits
-  char16_t pending_high = 0;       // ICU codecs: a high surrogate that ended the last output chunk
-  uint64_t offset = 0;             // offset in the whole input of carry[0] (or of the next byte)
-  std::string carry;               // native codecs: a sequence cut short by the end of a block
-  bool mark_done = false;          // the leading mark, if any, has been looked at
-  std::string head;                // the first bytes, kept until the mark can be recognised
+  ConverterPtr converter;                   // ICU codecs
+  std::unique_ptr<UChar[]> units;           // ICU codecs: output buffer of kUnits
+  bool refuse_katakana = false;             // ISO-2022-JP: see decode_icu
+  std::unique_ptr<int32_t[]> unit_offsets;  // ISO-2022-JP: the source offset of each unit
+  std::unique_ptr<char32_t[]> chars;        // output buffer of kChars
+  char16_t pending_high = 0;  // ICU codecs: a high surrogate that ended the last output chunk
+  uint64_t offset = 0;        // offset in the whole input of carry[0] (or of the next byte)
+  std::string carry;          // native codecs: a sequence cut short by the end of a block
+  bool mark_done = false;     // the leading mark, if any, has been looked at
+  std::string head;           // the first bytes, kept until the mark can be recognised
   bool last_cr = false;
 
   void decode(std::string_view bytes, std::u32string& out, bool final);
@@ -819,6 +1165,11 @@ Decoder::Decoder(const Codec& codec) : impl_(std::make_unique<Impl>()) {
     impl_->dbcs = &dbcs_table(c.icu_name);
   }
   if (c.kind == Kind::kIcu) impl_->units = std::make_unique_for_overwrite<UChar[]>(Impl::kUnits);
+  if (c.kind == Kind::kIcu && std::string_view(c.icu_name) == "ISO-2022-JP") {
+    impl_->refuse_katakana = true;
+    impl_->unit_offsets = std::make_unique_for_overwrite<int32_t[]>(Impl::kUnits);
+  }
+  impl_->chars = std::make_unique_for_overwrite<char32_t[]>(Impl::kChars);
 }
 
 Decoder::Decoder(Decoder&&) noexcept = default;
@@ -857,10 +1208,10 @@ void Decoder::Impl::decode(std::string_view bytes, std::u32string& out, bool fin
     decode_icu(bytes, out, final);
     return;
   }
-  // Every byte gives at most one character, and so does a completed carry.
-  const size_t old_size = out.size();
-  out.resize(old_size + carry.size() + bytes.size());
-  char32_t* o = out.data() + old_size;
+  // The characters go through a buffer that stays in the cache and are then appended, so that the
+  // text is written once (growing `out` first would fill it with zeros). The buffer takes a piece
+  // of at most kChars bytes at a time: no byte gives more than one character, nor does a carry.
+  char32_t* const buffer = chars.get();
   auto u = [](const char* p) { return reinterpret_cast<const unsigned char*>(p); };
   if (!carry.empty()) {
     // Complete the cut sequence with the first bytes of this block (no sequence is longer than
@@ -870,29 +1221,42 @@ void Decoder::Impl::decode(std::string_view bytes, std::u32string& out, bool fin
     joined.append(bytes.substr(0, take));
     const bool joined_final = final && take == bytes.size();
     const unsigned char* start = u(joined.data());
+    char32_t* o = buffer;
     size_t used = decode_native(start, start + joined.size(), joined_final, o, offset) - start;
+    out.append(buffer, static_cast<size_t>(o - buffer));
     if (used < carry.size()) {
       // Still cut short, so the whole block went into it.
       carry = std::move(joined);
-      out.resize(o - out.data());
       return;
     }
     bytes.remove_prefix(used - carry.size());
     offset += used;
     carry.clear();
   }
-  const unsigned char* start = u(bytes.data());
-  const unsigned char* end = start + bytes.size();
-  const unsigned char* stop = decode_native(start, end, final, o, offset);
-  carry.assign(reinterpret_cast<const char*>(stop), end - stop);
-  offset += stop - start;
-  out.resize(o - out.data());
+  for (;;) {
+    const size_t take = std::min(bytes.size(), kChars);
+    const bool last = take == bytes.size();
+    const unsigned char* start = u(bytes.data());
+    char32_t* o = buffer;
+    // A sequence cut by the end of a piece other than the last starts the next piece.
+    const unsigned char* stop = decode_native(start, start + take, final && last, o, offset);
+    out.append(buffer, static_cast<size_t>(o - buffer));
+    offset += static_cast<uint64_t>(stop - start);
+    bytes.remove_prefix(static_cast<size_t>(stop - start));
+    if (last) break;
+  }
+  carry.assign(bytes);
 }
 
 void Decoder::Impl::append_units(const UChar* s, const UChar* e, std::u32string& out) {
-  const size_t old_size = out.size();
-  out.resize(old_size + (e - s) + 1);
-  char32_t* o = out.data() + old_size;
+  // Through the buffer as in decode(); a unit gives at most two characters (a high surrogate left
+  // alone, then itself), but only one after the first.
+  while (e - s > static_cast<ptrdiff_t>(kChars - 1)) {
+    append_units(s, s + (kChars - 1), out);
+    s += kChars - 1;
+  }
+  char32_t* const buffer = chars.get();
+  char32_t* o = buffer;
   for (; s < e; ++s) {
     char16_t u = *s;
     if (!U16_IS_SURROGATE(u) && pending_high == 0) {
@@ -914,7 +1278,7 @@ void Decoder::Impl::append_units(const UChar* s, const UChar* e, std::u32string&
       *o++ = u;
     }
   }
-  out.resize(o - out.data());
+  out.append(buffer, static_cast<size_t>(o - buffer));
 }
 
 void Decoder::Impl::decode_icu(std::string_view bytes, std::u32string& out, bool final) {
@@ -923,8 +1287,20 @@ void Decoder::Impl::decode_icu(std::string_view bytes, std::u32string& out, bool
   for (;;) {
     UChar* target = units.get();
     UErrorCode err = U_ZERO_ERROR;
-    ucnv_toUnicode(converter.get(), &target, units.get() + kUnits, &source, source_end, nullptr,
-                   final, &err);
+    const char* call_source = source;
+    ucnv_toUnicode(converter.get(), &target, units.get() + kUnits, &source, source_end,
+                   refuse_katakana ? unit_offsets.get() : nullptr, final, &err);
+    if (refuse_katakana) {
+      // ICU reads ISO-2022-JP's half-width katakana set (ESC ( I), which is no part of the
+      // encoding and which it cannot write back: a file read with it could never be split.
+      for (const UChar* u = units.get(); u != target; ++u) {
+        if (*u < 0xFF61 || *u > 0xFF9F) continue;
+        const int32_t at = unit_offsets[u - units.get()];
+        const uint64_t where = offset + (call_source - bytes.data()) + std::max(at, 0);
+        throw_decode_error(name, std::string_view(call_source + std::max(at, 0), 1), where,
+                           "half-width katakana, which this codec cannot write back");
+      }
+    }
     append_units(units.get(), target, out);
     if (err == U_BUFFER_OVERFLOW_ERROR) continue;
     if (U_FAILURE(err)) {
@@ -990,6 +1366,12 @@ void Decoder::Impl::take_mark(std::u32string& out) {
 void Decoder::feed(std::string_view block, std::u32string& out) {
   Impl& d = *impl_;
   const size_t from = out.size();
+  // Every codec here writes CR as a 0x0D byte, so a block's characters can hold a CR only if its
+  // bytes, the bytes kept from the last block or the mark's bytes do; most files have no CR at
+  // all. ICU's own codecs keep their carried bytes to themselves.
+  auto has_cr = [](std::string_view bytes) { return bytes.find('\r') != std::string_view::npos; };
+  const bool translate =
+      d.kind == Kind::kIcu || d.last_cr || has_cr(block) || has_cr(d.carry) || has_cr(d.head);
   if (!d.mark_done) {
     const size_t need = written_mark(d.mark).size();
     const size_t take = std::min(need - d.head.size(), block.size());
@@ -999,8 +1381,30 @@ void Decoder::feed(std::string_view block, std::u32string& out) {
     d.take_mark(out);
   }
   d.decode(block, out, false);
-  translate_newlines(out, from, d.last_cr);
+  if (translate) translate_newlines(out, from, d.last_cr);
 }
+
+namespace {
+
+// Hands the whole pages of `out`'s reservation past its end (and past the terminating null) back
+// to the system. A whole file is read into a reservation sized for the worst case, and when it is
+// backed by huge pages, the kernel gives the end of the text a whole one: up to 2 MB more than
+// the text needs, for as long as the text lives. Nothing is ever kept in those bytes, and writing
+// there later just takes fresh zero pages.
+void release_spare_capacity(std::u32string& out) {
+#ifdef MADV_DONTNEED
+  const auto page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
+  const auto first = reinterpret_cast<uintptr_t>(out.data() + out.size() + 1);
+  const auto last = reinterpret_cast<uintptr_t>(out.data() + out.capacity());
+  const uintptr_t begin = (first + page - 1) & ~(page - 1);
+  const uintptr_t end = last & ~(page - 1);
+  if (end > begin) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_DONTNEED);
+#else
+  (void)out;
+#endif
+}
+
+}  // namespace
 
 void Decoder::finish(std::u32string& out) {
   Impl& d = *impl_;
@@ -1008,6 +1412,7 @@ void Decoder::finish(std::u32string& out) {
   if (!d.mark_done) d.take_mark(out);
   d.decode({}, out, true);
   translate_newlines(out, from, d.last_cr);
+  release_spare_capacity(out);
 }
 
 }  // namespace karvelin

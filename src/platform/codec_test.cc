@@ -374,12 +374,28 @@ TEST(CodecDecode, Latin1MapsEveryByteToTheSameCodePoint) {
 TEST(CodecDecode, NewlinesAreTranslatedAlsoAcrossBlocks) {
   const std::u32string text = U"a\r\nb\rc\n\r\r\nd\r\n\n中\r";
   const std::u32string expected = U"a\nb\nc\n\n\nd\n\n中\n";
-  for (const char* name : {"utf-8", "utf-16le", "utf-16be", "UTF-32", "gbk", "gb18030", "gb2312"}) {
+  for (const char* name :
+       {"utf-8", "utf-16le", "utf-16be", "UTF-32", "gbk", "gb18030", "gb2312", "big5"}) {
     Codec codec = Codec::lookup(name);
     const std::string bytes = codec.encode(text);
     for (size_t block = 0; block <= 9; ++block) {
       SCOPED_TRACE(std::string(name) + " block " + std::to_string(block));
       EXPECT_EQ(decode(codec, bytes, block), expected);
+    }
+  }
+  // Marked codecs whose input starts without a mark: the first bytes wait until it is clear that
+  // they are no mark, and may hold a CR.
+  struct Case {
+    const char* codec;
+    std::string bytes;
+  };
+  const Case unmarked[] = {{"utf-16", "\r\0\r\0\n\0x\0"s},
+                           {"UTF-32", "\r\0\0\0\r\0\0\0\n\0\0\0x\0\0\0"s},
+                           {"utf-8-sig", "\r\r\nx"}};
+  for (const Case& c : unmarked) {
+    for (size_t block = 0; block <= 5; ++block) {
+      SCOPED_TRACE(std::string(c.codec) + " block " + std::to_string(block));
+      EXPECT_EQ(decode(Codec::lookup(c.codec), c.bytes, block), U"\n\nx");
     }
   }
 }
@@ -414,6 +430,94 @@ TEST(CodecDecode, BlockSizeDoesNotChangeTheText) {
       SCOPED_TRACE(std::string(c.codec) + " block " + std::to_string(block));
       EXPECT_EQ(decode(codec, bytes, block), c.text);
     }
+  }
+}
+
+TEST(CodecUtf8, EdgeCharactersAndInvalidFormsAmidRunsOfThreeByteCharacters) {
+  // Runs of three-byte characters take a faster path than the rest; what sits next to them must
+  // come out as the general rules say, whatever the block size.
+  const std::u32string run(40, U'中');
+  const std::string run_bytes = to_utf8(run);
+  Codec codec = Codec::lookup("utf-8");
+  for (char32_t c :
+       {0x7Fu, 0x80u, 0x7FFu, 0x800u, 0xD7FFu, 0xE000u, 0xFFFDu, 0xFFFFu, 0x10000u, 0x10FFFFu}) {
+    const std::u32string text = run + c + run + U"\n" + c;
+    const std::string bytes = to_utf8(text);
+    SCOPED_TRACE(hex(to_utf8(c)));
+    EXPECT_EQ(hex(codec.encode(text)), hex(bytes));
+    EXPECT_EQ(codec.encoded_size(text), bytes.size());
+    for (size_t block : {1, 2, 3, 4, 5, 7, 64, 0}) {
+      SCOPED_TRACE(block);
+      EXPECT_EQ(decode(codec, bytes, block), text);
+    }
+  }
+  struct Bad {
+    std::string bytes;
+    const char* shown;
+  };
+  const Bad bad[] = {
+      {"\xE0\x9F\xBF", "0xE0"},      // overlong three-byte form of U+07FF
+      {"\xED\xA0\x80", "0xED"},      // surrogate U+D800
+      {"\xED\xBF\xBF", "0xED"},      // surrogate U+DFFF
+      {"\xE4\xB8", "0xE4 0xB8"},     // cut short by the next character
+      {"\xF0\x8F\xBF\xBF", "0xF0"},  // overlong four-byte form of U+FFFF
+      {"\xF4\x90\x80\x80", "0xF4"},  // above U+10FFFF
+      {"\xBF", "0xBF"},              // stray continuation byte
+  };
+  for (const Bad& b : bad) {
+    const std::string bytes = run_bytes + b.bytes + run_bytes;
+    for (size_t block : {1, 3, 4, 64, 0}) {
+      SCOPED_TRACE(hex(b.bytes) + " block " + std::to_string(block));
+      try {
+        decode(codec, bytes, block);
+        ADD_FAILURE() << "no error";
+      } catch (const DecodeError& e) {
+        EXPECT_NE(std::string(e.what()).find(std::string(b.shown) + " at offset 120"),
+                  std::string::npos)
+            << e.what();
+      }
+    }
+  }
+  for (char32_t c : {0xD800u, 0xDFFFu, 0x110000u, 0xFFFFFFFFu}) {
+    char expected[40];
+    std::snprintf(expected, sizeof expected, "U+%04X at index 40", static_cast<unsigned>(c));
+    SCOPED_TRACE(expected);
+    const std::u32string text = run + c + run;
+    try {
+      codec.encode(text);
+      ADD_FAILURE() << "no error";
+    } catch (const EncodeError& e) {
+      EXPECT_NE(std::string(e.what()).find(expected), std::string::npos) << e.what();
+    }
+    EXPECT_THROW(codec.encoded_size(text), EncodeError);
+  }
+}
+
+TEST(CodecDecode, LongBlocksKeepSequencesAndOffsetsAcrossTheDecodersPieces) {
+  // A block is decoded a piece at a time; sequences of every length must cross the pieces' seams,
+  // and an error far into a long block must still name its offset in the whole input.
+  std::u32string text;
+  const char32_t mix[] = {U'中', U'a', U'é', U'𠀀', U'\n', U'文', U'😀', U'。'};
+  for (size_t i = 0; text.size() < 60000; ++i) text += mix[(i * 7 + i / 5) % std::size(mix)];
+  for (const char* name : {"utf-8", "gb18030", "utf-16le"}) {
+    Codec codec = Codec::lookup(name);
+    const std::string bytes = codec.encode(text);
+    for (size_t block : {size_t{0}, size_t{40000}, size_t{16385}}) {
+      SCOPED_TRACE(std::string(name) + " block " + std::to_string(block));
+      EXPECT_EQ(decode(codec, bytes, block), text);
+    }
+  }
+  Codec utf8 = Codec::lookup("utf-8");
+  const std::string good = utf8.encode(text);
+  size_t at = 50000;  // the first character boundary from there on
+  while ((static_cast<unsigned char>(good[at]) & 0xC0) == 0x80) ++at;
+  const std::string bad = good.substr(0, at) + "\xFF" + good.substr(at);
+  try {
+    decode(utf8, bad);
+    ADD_FAILURE() << "no error";
+  } catch (const DecodeError& e) {
+    EXPECT_NE(std::string(e.what()).find("0xFF at offset " + std::to_string(at)), std::string::npos)
+        << e.what();
   }
 }
 
@@ -492,6 +596,54 @@ TEST(CodecEncode, IndexCountsCharactersAcrossChunksAndSurrogatesAlwaysFail) {
       EXPECT_NE(std::string(e.what()).find(c.expected), std::string::npos) << e.what();
     }
     EXPECT_THROW(codec.encoded_size(c.text), EncodeError);
+  }
+}
+
+// The converter's strict callback: every character it cannot map stops the conversion.
+void stop_on_every_unmappable(const void*, UConverterFromUnicodeArgs*, const UChar*, int32_t,
+                              UChar32, UConverterCallbackReason, UErrorCode*) {}
+
+TEST(CodecEncode, DoubleByteCodecsWriteEveryBmpCharacterAsIcuDoes) {
+  const std::pair<const char*, const char*> codecs[] = {
+      {"gbk", "GBK"}, {"gb18030", "GB18030"}, {"big5", "Big5"}};
+  for (const auto& [name, icu_name] : codecs) {
+    SCOPED_TRACE(name);
+    UErrorCode err = U_ZERO_ERROR;
+    std::unique_ptr<UConverter, void (*)(UConverter*)> icu(ucnv_open(icu_name, &err), ucnv_close);
+    ucnv_setFromUCallBack(icu.get(), stop_on_every_unmappable, nullptr, nullptr, nullptr, &err);
+    ASSERT_TRUE(U_SUCCESS(err));
+    Codec codec = Codec::lookup(name);
+    std::u32string all;
+    std::string all_bytes;
+    for (char32_t c = 0; c <= 0xFFFF; ++c) {
+      const UChar unit = static_cast<UChar>(c);
+      char bytes[16];
+      UErrorCode e = U_ZERO_ERROR;
+      const int32_t n = ucnv_fromUChars(icu.get(), bytes, sizeof bytes, &unit, 1, &e);
+      const std::u32string one(1, c);
+      char shown[32];
+      std::snprintf(shown, sizeof shown, "U+%04X", static_cast<unsigned>(c));
+      if (U_SUCCESS(e)) {
+        const std::string expected(bytes, static_cast<size_t>(n));
+        ASSERT_EQ(hex(codec.encode(one)), hex(expected)) << shown;
+        ASSERT_EQ(codec.encoded_size(one), expected.size()) << shown;
+        all += c;
+        all_bytes += expected;
+        continue;
+      }
+      try {
+        codec.encode(one);
+        FAIL() << shown << " encoded, but ICU cannot encode it";
+      } catch (const EncodeError& error) {
+        ASSERT_NE(std::string(error.what()).find(std::string(shown) + " at index 0"),
+                  std::string::npos)
+            << error.what();
+      }
+      ASSERT_THROW(codec.encoded_size(one), EncodeError) << shown;
+    }
+    // All of them in one text, as a part holds them.
+    EXPECT_EQ(codec.encode(all), all_bytes);
+    EXPECT_EQ(codec.encoded_size(all), all_bytes.size());
   }
 }
 
