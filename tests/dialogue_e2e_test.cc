@@ -64,19 +64,6 @@ Transcript until_confirmation(const Novel& novel, std::string_view bytes, const 
   return t;
 }
 
-void expect_files(const TempDir& dir, const std::string& folder, const PartFiles& files) {
-  std::vector<std::string> names;
-  for (const auto& [name, bytes] : files) names.push_back(name);
-  std::sort(names.begin(), names.end());
-  ASSERT_TRUE(dir.exists(folder)) << folder;
-  EXPECT_EQ(dir.list(folder), names);
-  for (const auto& [name, bytes] : files) {
-    if (dir.exists(folder + "/" + name)) {
-      EXPECT_TRUE(dir.read(folder + "/" + name) == bytes) << name << " differs";
-    }
-  }
-}
-
 void expect_clean_exit(const RunResult& run) {
   EXPECT_EQ(run.status, 0);
   EXPECT_FALSE(run.signaled);

@@ -14,19 +14,6 @@ namespace {
 
 constexpr std::string_view kGbk = "gbk";
 
-void expect_files(const TempDir& dir, const std::string& folder, const PartFiles& files) {
-  std::vector<std::string> names;
-  for (const auto& [name, bytes] : files) names.push_back(name);
-  std::sort(names.begin(), names.end());
-  ASSERT_TRUE(dir.exists(folder)) << folder;
-  EXPECT_EQ(dir.list(folder), names);
-  for (const auto& [name, bytes] : files) {
-    if (dir.exists(folder + "/" + name)) {
-      EXPECT_TRUE(dir.read(folder + "/" + name) == bytes) << name << " differs";
-    }
-  }
-}
-
 TEST(SizeSplitRunTest, AnsweredYesWritesEveryPartAndEndsWithoutTheExitPrompt) {
   TempDir dir;
   NovelOptions options;

@@ -14,19 +14,12 @@
 
 #include "platform/errors.h"
 #include "platform/utext.h"
+#include "support/novel.h"
 
 namespace karvelin {
 namespace {
 
 using namespace std::string_literals;
-
-std::u32string common_hanzi() {
-  std::ifstream in(std::string(KARVELIN_SOURCE_DIR) + "/tests/common-hanzi.txt", std::ios::binary);
-  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  std::u32string chars = from_utf8(bytes).value();
-  std::erase_if(chars, [](char32_t c) { return c == U'\n' || c == U'\r'; });
-  return chars;
-}
 
 // The common characters that `codec` can encode.
 std::u32string encodable_hanzi(const Codec& codec) {

@@ -18,14 +18,6 @@ namespace {
 
 using namespace std::string_literals;
 
-std::u32string common_hanzi() {
-  std::ifstream in(std::string(KARVELIN_SOURCE_DIR) + "/tests/common-hanzi.txt", std::ios::binary);
-  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  std::u32string chars = from_utf8(bytes).value();
-  std::erase_if(chars, [](char32_t c) { return c == U'\n' || c == U'\r'; });
-  return chars;
-}
-
 // Chinese prose of `length` characters from those of `chars` that `codec` can encode.
 std::u32string prose(const Codec& codec, size_t length) {
   std::u32string chars;

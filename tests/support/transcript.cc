@@ -282,4 +282,17 @@ std::string number_field(size_t n, size_t width) {
 
 std::string dashes(size_t width) { return std::string(width, '-'); }
 
+void expect_files(const TempDir& dir, const std::string& folder, const PartFiles& files) {
+  std::vector<std::string> names;
+  for (const auto& [name, bytes] : files) names.push_back(name);
+  std::sort(names.begin(), names.end());
+  ASSERT_TRUE(dir.exists(folder)) << folder;
+  EXPECT_EQ(dir.list(folder), names);
+  for (const auto& [name, bytes] : files) {
+    if (dir.exists(folder + "/" + name)) {
+      EXPECT_TRUE(dir.read(folder + "/" + name) == bytes) << name << " differs";
+    }
+  }
+}
+
 }  // namespace karvelin

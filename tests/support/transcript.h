@@ -108,6 +108,9 @@ void add_size_only_header(Transcript& t, const SizeSplit& split, std::string_vie
 PartFiles add_size_only_writing(Transcript& t, const SizeSplit& split, std::string_view codec,
                                 std::string_view base, std::string_view split_dir);
 
+// Checks that `folder` (relative to `dir`) holds exactly `files`, each with its bytes.
+void expect_files(const TempDir& dir, const std::string& folder, const PartFiles& files);
+
 // Formatting the values of expected lines, independently of the program's own helpers.
 std::string fixed_decimals(double value, int decimals);
 // The first `width` characters of `text`, padded with blanks on the right to `width`.
