@@ -53,6 +53,12 @@ std::u32string read_text(const std::string& path, const Codec& codec, size_t max
     decoder.feed(std::string_view(block.data(), got), text);
   }
   if (text.size() > max_chars) text.resize(max_chars);
+  if (max_chars == std::u32string::npos) {
+    // With huge pages the end of the text sits in a page of up to 2 MB: hand back the whole pages
+    // of the reservation past the text (and its terminating null), which nothing ever uses.
+    char32_t* spare = text.data() + text.size() + 1;
+    release_pages(spare, (text.capacity() - text.size()) * sizeof(char32_t));
+  }
   return text;
 }
 

@@ -1,11 +1,9 @@
 #include "platform/codec.h"
 
-#include <sys/mman.h>
 #include <unicode/ucnv.h>
 #include <unicode/ucnv_err.h>
 #include <unicode/uset.h>
 #include <unicode/utf16.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -1384,35 +1382,12 @@ void Decoder::feed(std::string_view block, std::u32string& out) {
   if (translate) translate_newlines(out, from, d.last_cr);
 }
 
-namespace {
-
-// Hands the whole pages of `out`'s reservation past its end (and past the terminating null) back
-// to the system. A whole file is read into a reservation sized for the worst case, and when it is
-// backed by huge pages, the kernel gives the end of the text a whole one: up to 2 MB more than
-// the text needs, for as long as the text lives. Nothing is ever kept in those bytes, and writing
-// there later just takes fresh zero pages.
-void release_spare_capacity(std::u32string& out) {
-#ifdef MADV_DONTNEED
-  const auto page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
-  const auto first = reinterpret_cast<uintptr_t>(out.data() + out.size() + 1);
-  const auto last = reinterpret_cast<uintptr_t>(out.data() + out.capacity());
-  const uintptr_t begin = (first + page - 1) & ~(page - 1);
-  const uintptr_t end = last & ~(page - 1);
-  if (end > begin) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_DONTNEED);
-#else
-  (void)out;
-#endif
-}
-
-}  // namespace
-
 void Decoder::finish(std::u32string& out) {
   Impl& d = *impl_;
   const size_t from = out.size();
   if (!d.mark_done) d.take_mark(out);
   d.decode({}, out, true);
   translate_newlines(out, from, d.last_cr);
-  release_spare_capacity(out);
 }
 
 }  // namespace karvelin

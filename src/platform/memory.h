@@ -12,6 +12,10 @@ namespace karvelin {
 // nothing changes.
 void advise_huge_pages(const void* data, size_t bytes);
 
+// Hands the whole pages inside [data, data + bytes) back to the system. Nothing may be kept there:
+// reading them later gives zeros, and writing takes fresh pages.
+void release_pages(const void* data, size_t bytes);
+
 }  // namespace karvelin
 
 #endif  // KARVELIN_PLATFORM_MEMORY_H_
