@@ -211,13 +211,16 @@ void check_decoding(const Codec& codec, std::string_view bytes, uint32_t seed) {
   if (std::optional<IcuReading> reading = icu_reading(codec.name(), bytes)) {
     const char* icu_name = reading->converter;
     std::optional<std::u32string> icu = icu_decode(icu_name, bytes.substr(reading->skip));
-    // ICU reads half-width katakana into ISO-2022-JP, which has no such set and cannot write
-    // them back; the codec refuses them.
-    const bool katakana = icu && lower_case(codec.name()) == "iso-2022-jp" &&
-                          std::any_of(icu->begin(), icu->end(),
-                                      [](char32_t c) { return c >= 0xFF61 && c <= 0xFF9F; });
-    if (katakana) {
-      FUZZ_CHECK(!whole.text, what + ": half-width katakana decoded");
+    // Where ICU reads a sequence through a mapping the codec cannot write back, the codec
+    // refuses the bytes: ICU's text must then indeed fail to encode.
+    if (icu && !whole.text && whole.error.find("cannot write back") != std::string::npos) {
+      bool encodes = true;
+      try {
+        codec.encode(translate_newlines(*icu));
+      } catch (const EncodeError&) {
+        encodes = false;
+      }
+      FUZZ_CHECK(!encodes, what + ": refused, but ICU's reading " + code_points(*icu) + " encodes");
       icu.reset();
     }
     FUZZ_CHECK(icu.has_value() == whole.text.has_value(),

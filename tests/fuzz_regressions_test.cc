@@ -60,21 +60,31 @@ TEST(FuzzRegressionTest, DecodedTextEncodesAgain) {
   }
 }
 
-// ISO-2022-JP has no half-width katakana: the designation is refused where it is used, naming
-// the byte and its offset, whatever the blocks.
-TEST(FuzzRegressionTest, Iso2022JpRefusesHalfWidthKatakana) {
-  const std::string_view bytes = "ab\x1b(I1\x1b(B"sv;
-  for (size_t block : {1u, 2u, 5u, 100u}) {
-    SCOPED_TRACE(block);
-    Decoder decoder(Codec::lookup("ISO-2022-JP"));
-    std::u32string text;
-    try {
-      for (size_t i = 0; i < bytes.size(); i += block) decoder.feed(bytes.substr(i, block), text);
-      decoder.finish(text);
-      FAIL() << "decoded";
-    } catch (const DecodeError& error) {
-      EXPECT_NE(std::string(error.what()).find("byte 0x31 at offset 5"), std::string::npos)
-          << error.what();
+// What ICU reads but cannot write back is refused where it stands, naming the sequence's first
+// byte and its offset whatever the blocks: ISO-2022-JP has no half-width katakana, and EUC-JP's 8E
+// E0 is read through a fallback to U+00A2, which EUC-JP writes otherwise.
+TEST(FuzzRegressionTest, SequencesThatCannotBeWrittenBackAreRefused) {
+  struct Case {
+    const char* codec;
+    std::string_view bytes;
+    std::string error;
+  } cases[] = {
+      {"ISO-2022-JP", "ab\x1b(I1\x1b(B"sv, "byte 0x31 at offset 5"},
+      {"EUC-JP", "abcde\x8e\xe0xyz"sv, "byte 0x8E at offset 5"},
+  };
+  for (const Case& c : cases) {
+    for (size_t block : {1u, 2u, 5u, 100u}) {
+      SCOPED_TRACE(std::string(c.codec) + " in blocks of " + std::to_string(block));
+      const std::string_view bytes = c.bytes;
+      Decoder decoder(Codec::lookup(c.codec));
+      std::u32string text;
+      try {
+        for (size_t i = 0; i < bytes.size(); i += block) decoder.feed(bytes.substr(i, block), text);
+        decoder.finish(text);
+        FAIL() << "decoded";
+      } catch (const DecodeError& error) {
+        EXPECT_NE(std::string(error.what()).find(c.error), std::string::npos) << error.what();
+      }
     }
   }
 }

@@ -1126,10 +1126,15 @@ struct Decoder::Impl {
   Mark mark;
   const Gb2312Table* gb2312 = nullptr;
   const DbcsTable* dbcs = nullptr;
-  ConverterPtr converter;                   // ICU codecs
-  std::unique_ptr<UChar[]> units;           // ICU codecs: output buffer of kUnits
-  bool refuse_katakana = false;             // ISO-2022-JP: see decode_icu
-  std::unique_ptr<int32_t[]> unit_offsets;  // ISO-2022-JP: the source offset of each unit
+  ConverterPtr converter;          // ICU codecs
+  std::unique_ptr<UChar[]> units;  // ICU codecs: output buffer of kUnits
+  // ICU codecs: ICU reads some sequences through mappings it cannot write back (ISO-2022-JP's
+  // half-width katakana set, EUC-JP's fallbacks to ¢ £ ¬ ¦...). A file read with them could
+  // never be split, so what is read is checked against a strict encoder and such a sequence is
+  // refused like any other the codec cannot decode.
+  ConverterPtr writer;
+  std::unique_ptr<int32_t[]> unit_offsets;  // the source offset of each unit, from ICU
+  std::unique_ptr<char[]> scratch;          // the writer's bytes, thrown away
   std::unique_ptr<char32_t[]> chars;        // output buffer of kChars
   char16_t pending_high = 0;  // ICU codecs: a high surrogate that ended the last output chunk
   uint64_t offset = 0;        // offset in the whole input of carry[0] (or of the next byte)
@@ -1142,6 +1147,9 @@ struct Decoder::Impl {
   const unsigned char* decode_native(const unsigned char* s, const unsigned char* e, bool final,
                                      char32_t*& o, uint64_t base) const;
   void decode_icu(std::string_view bytes, std::u32string& out, bool final);
+  void check_writable(const UChar* begin, const UChar* end, std::string_view read,
+                      uint64_t read_offset, int32_t carried, bool final);
+  std::string recent;  // ICU codecs: the last bytes before the current call, which ICU may hold
   void append_units(const UChar* s, const UChar* e, std::u32string& out);
   void take_mark(std::u32string& out);
 };
@@ -1162,10 +1170,11 @@ Decoder::Decoder(const Codec& codec) : impl_(std::make_unique<Impl>()) {
   if (c.kind == Kind::kDbcs) {
     impl_->dbcs = &dbcs_table(c.icu_name);
   }
-  if (c.kind == Kind::kIcu) impl_->units = std::make_unique_for_overwrite<UChar[]>(Impl::kUnits);
-  if (c.kind == Kind::kIcu && std::string_view(c.icu_name) == "ISO-2022-JP") {
-    impl_->refuse_katakana = true;
+  if (c.kind == Kind::kIcu) {
+    impl_->units = std::make_unique_for_overwrite<UChar[]>(Impl::kUnits);
+    impl_->writer = open_strict_encoder(c.icu_name);
     impl_->unit_offsets = std::make_unique_for_overwrite<int32_t[]>(Impl::kUnits);
+    impl_->scratch = std::make_unique_for_overwrite<char[]>(Impl::kUnits);
   }
   impl_->chars = std::make_unique_for_overwrite<char32_t[]>(Impl::kChars);
 }
@@ -1279,6 +1288,39 @@ void Decoder::Impl::append_units(const UChar* s, const UChar* e, std::u32string&
   out.append(buffer, static_cast<size_t>(o - buffer));
 }
 
+constexpr char kUnwritable[] = "a sequence this codec reads but cannot write back";
+
+// Throws when the units [begin, end), which ICU read from `read` (at `read_offset` in the whole
+// input) after the `carried` bytes it held from before, hold a character the codec cannot write
+// back.
+void Decoder::Impl::check_writable(const UChar* begin, const UChar* end, std::string_view read,
+                                   uint64_t read_offset, int32_t carried, bool final) {
+  const UChar* source = begin;
+  for (;;) {
+    char* target = scratch.get();
+    UErrorCode err = U_ZERO_ERROR;
+    ucnv_fromUnicode(writer.get(), &target, scratch.get() + kUnits, &source, end, nullptr, final,
+                     &err);
+    if (err == U_BUFFER_OVERFLOW_ERROR) continue;
+    if (U_SUCCESS(err)) return;
+    UChar invalid[8];
+    int8_t invalid_length = sizeof invalid / sizeof invalid[0];
+    UErrorCode err2 = U_ZERO_ERROR;
+    ucnv_getInvalidUChars(writer.get(), invalid, &invalid_length, &err2);
+    // The error names the first byte of the sequence ICU read the character from, also when that
+    // byte came in an earlier block and ICU still held it (its offset is then -1).
+    const ptrdiff_t index = std::max<ptrdiff_t>(0, (source - begin) - invalid_length);
+    const int32_t at = unit_offsets[index];
+    if (at >= 0 && static_cast<size_t>(at) < read.size()) {
+      throw_decode_error(name, read.substr(static_cast<size_t>(at), 1), read_offset + at,
+                         kUnwritable);
+    }
+    const size_t held = std::min<size_t>(static_cast<size_t>(std::max(carried, 0)), recent.size());
+    throw_decode_error(name, std::string_view(recent).substr(recent.size() - held, held > 0),
+                       read_offset - held, kUnwritable);
+  }
+}
+
 void Decoder::Impl::decode_icu(std::string_view bytes, std::u32string& out, bool final) {
   const char* source = bytes.data();
   const char* source_end = source + bytes.size();
@@ -1286,19 +1328,17 @@ void Decoder::Impl::decode_icu(std::string_view bytes, std::u32string& out, bool
     UChar* target = units.get();
     UErrorCode err = U_ZERO_ERROR;
     const char* call_source = source;
+    UErrorCode count_err = U_ZERO_ERROR;
+    const int32_t carried = ucnv_toUCountPending(converter.get(), &count_err);
     ucnv_toUnicode(converter.get(), &target, units.get() + kUnits, &source, source_end,
-                   refuse_katakana ? unit_offsets.get() : nullptr, final, &err);
-    if (refuse_katakana) {
-      // ICU reads ISO-2022-JP's half-width katakana set (ESC ( I), which is no part of the
-      // encoding and which it cannot write back: a file read with it could never be split.
-      for (const UChar* u = units.get(); u != target; ++u) {
-        if (*u < 0xFF61 || *u > 0xFF9F) continue;
-        const int32_t at = unit_offsets[u - units.get()];
-        const uint64_t where = offset + (call_source - bytes.data()) + std::max(at, 0);
-        throw_decode_error(name, std::string_view(call_source + std::max(at, 0), 1), where,
-                           "half-width katakana, which this codec cannot write back");
-      }
-    }
+                   unit_offsets.get(), final, &err);
+    const std::string_view read(call_source, static_cast<size_t>(source - call_source));
+    check_writable(units.get(), target, read,
+                   offset + static_cast<uint64_t>(call_source - bytes.data()), carried,
+                   final && err == U_ZERO_ERROR);
+    // Keep the last bytes read: ICU may hold some of them into the next call.
+    recent.append(read);
+    if (recent.size() > 16) recent.erase(0, recent.size() - 16);
     append_units(units.get(), target, out);
     if (err == U_BUFFER_OVERFLOW_ERROR) continue;
     if (U_FAILURE(err)) {
