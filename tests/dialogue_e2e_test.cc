@@ -25,14 +25,6 @@ size_t occurrences(std::string_view text, std::string_view what) {
   return n;
 }
 
-Novel small_novel(size_t chapters, size_t chars_per_chapter, uint32_t seed) {
-  NovelOptions options;
-  options.chapters = chapters;
-  options.chars_per_chapter = chars_per_chapter;
-  options.seed = seed;
-  return generate_novel(options);
-}
-
 // A text without headings, about 6 KB in GBK: one part at any target of 0.5 MB or more.
 std::u32string plain_text() {
   NovelOptions options;
@@ -72,7 +64,7 @@ void expect_clean_exit(const RunResult& run) {
 
 TEST(DialogueRunTest, ChapterSplitAnsweredYesWritesEachGroupInGbk) {
   TempDir dir;
-  Novel novel = small_novel(10, 2000, 11);
+  Novel novel = novel_of(10, 2000, 11);
   std::string bytes = write_gbk(dir, "book.txt", novel.text);
   // About 4 KB a chapter against 10,485.76 bytes: two chapters to a part, a third never fits.
   const double target = 0.01;
@@ -100,7 +92,7 @@ TEST(DialogueRunTest, ChapterSplitAnsweredYesWritesEachGroupInGbk) {
 
 TEST(DialogueRunTest, ChapterSplitCancelledWritesNothing) {
   TempDir dir;
-  Novel novel = small_novel(10, 2000, 11);
+  Novel novel = novel_of(10, 2000, 11);
   std::string bytes = write_gbk(dir, "book.txt", novel.text);
   Transcript expected =
       until_confirmation(novel, bytes, {{0, 1}, {2, 3}, {4, 5}, {6, 7}, {8, 9}}, 0.01, "0.01");
@@ -113,7 +105,7 @@ TEST(DialogueRunTest, ChapterSplitCancelledWritesNothing) {
 }
 
 TEST(DialogueRunTest, OnlyYesAnswersStartTheSplit) {
-  const Novel novel = small_novel(3, 300, 2);
+  const Novel novel = novel_of(3, 300, 2);
   const SplitPlan plan = {{0, 1, 2}};
   struct Case {
     std::string answer;
@@ -149,7 +141,7 @@ TEST(DialogueRunTest, OnlyYesAnswersStartTheSplit) {
 
 TEST(DialogueRunTest, OversizeChaptersAreWarnedBeforeThePreviewAndAgainBeforeWriting) {
   TempDir dir;
-  Novel novel = small_novel(3, 600, 5);
+  Novel novel = novel_of(3, 600, 5);
   std::string bytes = write_gbk(dir, "my books/book.txt", novel.text);
   const double target = 0.001;  // 1,048.576 bytes: every chapter is larger
   for (size_t i = 0; i < 3; ++i) {
@@ -187,7 +179,7 @@ TEST(DialogueRunTest, FolderNamedLikeATextFileIsReportedAndTheRunEndsNormally) {
 
 TEST(DialogueRunTest, ErrorWhileWritingIsReportedAfterTheConfirmation) {
   TempDir dir;
-  Novel novel = small_novel(3, 300, 2);
+  Novel novel = novel_of(3, 300, 2);
   std::string bytes = write_gbk(dir, "book.txt", novel.text);
   dir.write("book_分割", "a file where the folder should go");
   Transcript expected = until_confirmation(novel, bytes, {{0, 1, 2}}, 5, "5.0");
@@ -202,7 +194,7 @@ TEST(DialogueRunTest, ErrorWhileWritingIsReportedAfterTheConfirmation) {
 
 TEST(DialogueRunTest, EndOfInputAtEachPrompt) {
   TempDir dir;
-  const Novel novel = small_novel(3, 300, 2);
+  const Novel novel = novel_of(3, 300, 2);
   const std::string book = write_gbk(dir, "book.txt", novel.text);
   const std::u32string plain = plain_text();
   const std::string plain_bytes = write_gbk(dir, "plain.txt", plain);
@@ -378,7 +370,7 @@ TEST(DialogueRunTest, AcceptedPathForms) {
 
 TEST(DialogueRunTest, CtrlCEndsTheRunAtOnce) {
   TempDir dir;
-  const Novel novel = small_novel(3, 300, 2);
+  const Novel novel = novel_of(3, 300, 2);
   const std::string bytes = write_gbk(dir, "book.txt", novel.text);
   {
     SCOPED_TRACE("at the size prompt");

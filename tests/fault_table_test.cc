@@ -214,14 +214,6 @@ Novel novel_with_headings(const std::vector<std::u32string>& headings, size_t ch
   return novel;
 }
 
-Novel plain_novel(size_t chapters, size_t chars_per_chapter, uint32_t seed) {
-  NovelOptions options;
-  options.chapters = chapters;
-  options.chars_per_chapter = chars_per_chapter;
-  options.seed = seed;
-  return generate_novel(options);
-}
-
 // The run from the banner to the size prompt.
 Transcript until_size_prompt(std::string_view bytes, size_t chars, size_t chapters) {
   Transcript t;
@@ -436,7 +428,7 @@ Row separators_row(const TempDir& dir) {
 // same bytes in their names, and the screen shows the names they have.
 Row non_utf8_name_row(const TempDir& dir) {
   const std::string base = "\xca\xe9";
-  const Novel novel = plain_novel(3, 400, 8);
+  const Novel novel = novel_of(3, 400, 8);
   const std::string bytes = write(dir, base + ".txt", encode_as(novel.text, kGbk));
   ChapterRun run = chapter_run(novel, bytes, kGbk, {{0, 1, 2}}, 5, "5.0", base);
   Row row;
@@ -513,7 +505,7 @@ Row nul_title_row(const TempDir& dir) {
 // A folder already has the second part's name: the first part is written, the second is reported,
 // the folder stays.
 Row part_name_taken_row(const TempDir& dir) {
-  const Novel novel = plain_novel(3, 500, 14);
+  const Novel novel = novel_of(3, 500, 14);
   const std::string bytes = write(dir, "book.txt", encode_as(novel.text, kGbk));
   ChapterRun run = chapter_run(novel, bytes, kGbk, one_chapter_a_part(3), 0.001, "0.001", "book");
   std::filesystem::create_directories(dir.file("book_分割/" + run.parts[1].first));
@@ -696,7 +688,7 @@ Row huge_size_and_long_refusal_row(const TempDir& dir) {
 // A yes between a megabyte of blanks and a third of one of tabs starts the split; a megabyte at the
 // exit prompt is just Enter.
 Row long_yes_row(const TempDir& dir) {
-  const Novel novel = plain_novel(3, 400, 17);
+  const Novel novel = novel_of(3, 400, 17);
   const std::string bytes = write(dir, "book.txt", encode_as(novel.text, kGbk));
   ChapterRun run = chapter_run(novel, bytes, kGbk, {{0, 1, 2}}, 5, "5.0", "book");
   Row row;
@@ -747,7 +739,7 @@ Row interrupt_at_size_only_confirmation_row(const TempDir& dir) {
 
 // After a split: the parts stay.
 Row interrupt_at_exit_prompt_row(const TempDir& dir) {
-  const Novel novel = plain_novel(4, 600, 18);
+  const Novel novel = novel_of(4, 600, 18);
   const std::string bytes = write(dir, "book.txt", encode_as(novel.text, kGbk));
   ChapterRun run = chapter_run(novel, bytes, kGbk, one_chapter_a_part(4), 0.001, "0.001", "book");
   Row row;
@@ -822,7 +814,7 @@ Row interrupt_while_writing_by_size_row(const TempDir& dir, std::u32string_view 
 }
 
 TEST(FaultTableTest, CtrlCWhileAtWork) {
-  const Novel novel = plain_novel(kBigChapters, kBigChapterChars, 19);
+  const Novel novel = novel_of(kBigChapters, kBigChapterChars, 19);
   // The novel without its headings: nothing but paragraphs.
   std::u32string plain;
   for (size_t i = 0; i < novel.titles.size(); ++i) {

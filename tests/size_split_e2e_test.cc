@@ -14,13 +14,24 @@ namespace {
 
 constexpr std::string_view kGbk = "gbk";
 
+// `chars` characters of paragraphs without any heading.
+std::u32string plain_text(size_t chars, uint32_t seed) {
+  NovelOptions options;
+  options.seed = seed;
+  return make_paragraphs(chars, options);
+}
+
+// Writes `text` in GBK as plain.txt and returns its bytes.
+std::string write_gbk(const TempDir& dir, std::u32string_view text) {
+  std::string bytes = encode_as(text, kGbk);
+  dir.write("plain.txt", bytes);
+  return bytes;
+}
+
 TEST(SizeSplitRunTest, AnsweredYesWritesEveryPartAndEndsWithoutTheExitPrompt) {
   TempDir dir;
-  NovelOptions options;
-  options.seed = 21;
-  const std::u32string text = make_paragraphs(15000, options);
-  const std::string bytes = encode_as(text, kGbk);
-  dir.write("plain.txt", bytes);
+  const std::u32string text = plain_text(15000, 21);
+  const std::string bytes = write_gbk(dir, text);
   const SizeSplit split = size_split(text, kGbk, 0.01);
   ASSERT_EQ(split.num_files, 3u);  // about 30 KB against 10,485.76 bytes
 
@@ -38,11 +49,8 @@ TEST(SizeSplitRunTest, AnsweredYesWritesEveryPartAndEndsWithoutTheExitPrompt) {
 
 TEST(SizeSplitRunTest, AnsweredNoWritesNothing) {
   TempDir dir;
-  NovelOptions options;
-  options.seed = 21;
-  const std::u32string text = make_paragraphs(15000, options);
-  const std::string bytes = encode_as(text, kGbk);
-  dir.write("plain.txt", bytes);
+  const std::u32string text = plain_text(15000, 21);
+  const std::string bytes = write_gbk(dir, text);
 
   Transcript expected;
   expected.banner().through_size_prompt(bytes, text.size(), 0);
@@ -86,11 +94,8 @@ TEST(SizeSplitRunTest, CutsMoveToTheNextSentenceEndOrStayWhereTheyFall) {
 
 TEST(SizeSplitRunTest, FolderThatCannotBeMadeIsReportedThenTheExitPrompt) {
   TempDir dir;
-  NovelOptions options;
-  options.seed = 4;
-  const std::u32string text = make_paragraphs(2000, options);
-  const std::string bytes = encode_as(text, kGbk);
-  dir.write("plain.txt", bytes);
+  const std::u32string text = plain_text(2000, 4);
+  const std::string bytes = write_gbk(dir, text);
   dir.write("plain_按大小分割", "in the way");
 
   Transcript expected;

@@ -213,6 +213,14 @@ std::u32string make_paragraphs(size_t chars, const NovelOptions& options) {
   return indented_paragraphs(chars, options.indent, draw, alphabet);
 }
 
+Novel novel_of(size_t chapters, size_t chars_per_chapter, uint32_t seed) {
+  NovelOptions options;
+  options.chapters = chapters;
+  options.chars_per_chapter = chars_per_chapter;
+  options.seed = seed;
+  return generate_novel(options);
+}
+
 std::u32string decode_as(std::string_view bytes, std::string_view codec) {
   Decoder decoder(Codec::lookup(codec));
   std::u32string text;

@@ -55,6 +55,8 @@ struct Novel {
 // indented paragraphs that each end in a line feed.
 Novel generate_novel(const NovelOptions& options);
 std::u32string make_novel(const NovelOptions& options);
+// A novel with the default options but these three.
+Novel novel_of(size_t chapters, size_t chars_per_chapter, uint32_t seed);
 
 // A text without any heading: about `chars` prose characters in indented paragraphs, each ending
 // in a line feed (options.indent, options.seed and options.fits_codec apply).
@@ -63,7 +65,8 @@ std::u32string make_paragraphs(size_t chars, const NovelOptions& options = {});
 // `text` encoded with the program's codec of that name (a marked codec writes its mark).
 std::string encode_as(std::u32string_view text, std::string_view codec);
 
-// `bytes` decoded whole with the program's codec of that name; throws DecodeError as the codec does.
+// `bytes` decoded whole with the program's codec of that name; throws DecodeError as the codec
+// does.
 std::u32string decode_as(std::string_view bytes, std::string_view codec);
 
 // UTF-8 of `text`, for messages and expected output.
