@@ -7,7 +7,7 @@
 //
 // Checked:
 // - every name resolves, whatever its case; the names the detector may report but no codec
-//   serves are a LookupError;
+//   serves are an UnknownEncoding;
 // - decoding fails only with DecodeError, and the same way whether the bytes come in one block
 //   or in many (a sequence, a byte-order mark or a CR LF pair cut by a block end included);
 // - decoded text holds no CR;
@@ -296,7 +296,7 @@ void check_lookup(std::string_view name) {
     Codec codec = Codec::lookup(name);
     FUZZ_CHECK(codec.name() == name,
                "lookup(\"" + escaped(name) + "\") names itself \"" + escaped(codec.name()) + "\"");
-  } catch (const LookupError&) {
+  } catch (const UnknownEncoding&) {
   }
 }
 
@@ -324,7 +324,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       bool refused = false;
       try {
         Codec::lookup(name);
-      } catch (const LookupError&) {
+      } catch (const UnknownEncoding&) {
         refused = true;
       }
       FUZZ_CHECK(refused, std::string(name) + " should name no codec");
@@ -343,7 +343,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::optional<Codec> codec;
   try {
     codec = Codec::lookup(name);
-  } catch (const LookupError& e) {
+  } catch (const UnknownEncoding& e) {
     FUZZ_CHECK(false, "lookup(\"" + name + "\") failed: " + e.what());
   }
   if (mode == 2) {

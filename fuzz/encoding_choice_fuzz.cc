@@ -96,7 +96,7 @@ std::optional<std::u32string> decode_all(const std::string& name, std::string_vi
     decoder.feed(bytes, text);
     decoder.finish(text);
     return text;
-  } catch (const LookupError&) {
+  } catch (const UnknownEncoding&) {
   } catch (const CodecError&) {
   }
   return std::nullopt;
@@ -135,7 +135,7 @@ void check_detection(const Detection& d, std::string_view sample) {
   if (unserved) return;
   try {
     Codec::lookup(*d.encoding);
-  } catch (const LookupError&) {
+  } catch (const UnknownEncoding&) {
     FUZZ_CHECK(false, what + ": the detector named " + *d.encoding + ", which no codec serves");
   }
 }

@@ -14,7 +14,9 @@ namespace karvelin {
 namespace {
 
 constexpr std::string_view kGbk = "gbk";
-constexpr std::string_view kTrace = "Traceback (most recent call last):\n";
+// How a trace on standard error begins: "karvelin: <kind>: <message>".
+constexpr std::string_view kTrace = "karvelin: ";
+constexpr std::string_view kInterrupted = "\nkarvelin: Interrupted: Ctrl+C ended the run\n";
 
 size_t occurrences(std::string_view text, std::string_view what) {
   size_t n = 0;
@@ -239,7 +241,9 @@ TEST(DialogueRunTest, EndOfInputAtEachPrompt) {
     EXPECT_FALSE(run.signaled);
     EXPECT_TRUE(SameOutput(run.out, c.expected));
     EXPECT_EQ(occurrences(run.err, kTrace), c.traces) << run.err;
-    EXPECT_EQ(occurrences(run.err, kEndOfInput), c.traces) << run.err;
+    EXPECT_EQ(occurrences(run.err, std::string(kTrace) + "EndOfInput: " + std::string(kEndOfInput)),
+              c.traces)
+        << run.err;
   }
   EXPECT_EQ(dir.list(), (std::vector<std::string>{"book.txt", "plain.txt"}));
 }
@@ -381,7 +385,7 @@ TEST(DialogueRunTest, CtrlCEndsTheRunAtOnce) {
     EXPECT_FALSE(run.signaled);
     // Nothing after the prompt: no retry message, no error report, no exit prompt.
     EXPECT_TRUE(SameOutput(run.out, expected));
-    EXPECT_NE(run.err.find("KeyboardInterrupt"), std::string::npos) << run.err;
+    EXPECT_EQ(run.err, kInterrupted);
   }
   {
     SCOPED_TRACE("at the confirmation prompt");
@@ -390,7 +394,7 @@ TEST(DialogueRunTest, CtrlCEndsTheRunAtOnce) {
     EXPECT_EQ(run.status, 1);
     EXPECT_FALSE(run.signaled);
     EXPECT_TRUE(SameOutput(run.out, expected));
-    EXPECT_NE(run.err.find("KeyboardInterrupt"), std::string::npos) << run.err;
+    EXPECT_EQ(run.err, kInterrupted);
   }
   EXPECT_EQ(dir.list(), std::vector<std::string>{"book.txt"});
 }

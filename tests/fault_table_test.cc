@@ -26,8 +26,9 @@ namespace karvelin {
 namespace {
 
 constexpr std::string_view kGbk = "gbk";
-constexpr std::string_view kTrace = "Traceback (most recent call last):\n";
-constexpr std::string_view kInterrupted = "KeyboardInterrupt";
+// How a trace on standard error begins: "karvelin: <kind>: <message>".
+constexpr std::string_view kTrace = "karvelin: ";
+constexpr std::string_view kInterrupted = "\nkarvelin: Interrupted: Ctrl+C ended the run\n";
 constexpr std::string_view kPartLine = "已生成: ";
 constexpr size_t kMegabyte = 1024 * 1024;
 

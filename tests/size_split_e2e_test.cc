@@ -106,7 +106,7 @@ TEST(SizeSplitRunTest, FolderThatCannotBeMadeIsReportedThenTheExitPrompt) {
   RunResult run = run_karvelin(dir.path(), "plain.txt\n5\ny\n\n");
   EXPECT_EQ(run.status, 0);
   EXPECT_TRUE(SameOutput(run.out, expected));
-  EXPECT_TRUE(run.err.starts_with("Traceback (most recent call last):\n")) << run.err;
+  EXPECT_TRUE(run.err.starts_with("karvelin: FileError: ")) << run.err;
   EXPECT_EQ(dir.read("plain_按大小分割"), "in the way");
 }
 

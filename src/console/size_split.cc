@@ -33,14 +33,14 @@ size_t find_cut(std::u32string_view content, size_t nominal_end) {
 uint64_t count_parts(uint64_t total_size, double target_size_bytes) {
   const double total = static_cast<double>(total_size);
   const double quotient = total / target_size_bytes;
-  if (std::isinf(quotient)) throw ValueError("cannot convert float infinity to integer");
+  if (std::isinf(quotient)) throw CountOutOfRange("the number of parts is infinite");
   const double whole = std::trunc(quotient);
   // 2^64: the first whole double that does not fit.
   constexpr double kLimit = 18446744073709551616.0;
   const bool remainder = std::fmod(total, target_size_bytes) > 0;
   // Below 2^64 a whole double is at most 2^64 - 2048, so adding the remainder's part still fits.
   if (whole >= kLimit) {
-    throw ValueError("the number of parts does not fit in 64 bits: " + fixed(whole, 0));
+    throw CountOutOfRange("the number of parts does not fit in 64 bits: " + fixed(whole, 0));
   }
   uint64_t count = static_cast<uint64_t>(whole) + (remainder ? 1 : 0);
   return std::max<uint64_t>(1, count);

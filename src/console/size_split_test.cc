@@ -31,8 +31,8 @@ TEST(SizeSplitTest, CountParts) {
     SCOPED_TRACE(std::to_string(c.total) + " at " + std::to_string(c.target_mb));
     EXPECT_EQ(count_parts(c.total, c.target_mb * 1024 * 1024), c.parts);
   }
-  EXPECT_THROW(count_parts(5, 1e-320 * 1024 * 1024), ValueError);  // beyond 64 bits
-  EXPECT_THROW(count_parts(5, 5e-324), ValueError);                // infinite quotient
+  EXPECT_THROW(count_parts(5, 1e-320 * 1024 * 1024), CountOutOfRange);  // beyond 64 bits
+  EXPECT_THROW(count_parts(5, 5e-324), CountOutOfRange);                // infinite quotient
 }
 
 struct SizeRun {

@@ -112,7 +112,7 @@ std::string Karvelin::detect_encoding(const std::string& path) {
       start = read_text(path, Codec::lookup(name), kTestDecodeChars, kTestReadBlock);
     } catch (const CodecError&) {
       continue;
-    } catch (const LookupError&) {
+    } catch (const UnknownEncoding&) {
       continue;
     }
     if (!start.empty()) {

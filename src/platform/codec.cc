@@ -119,8 +119,8 @@ ConverterPtr open_converter(const char* icu_name) {
   UErrorCode err = U_ZERO_ERROR;
   ConverterPtr converter(ucnv_open(icu_name, &err));
   if (U_FAILURE(err)) {
-    throw LookupError(std::string("ICU cannot open the converter ") + icu_name + ": " +
-                      u_errorName(err));
+    throw UnknownEncoding(std::string("ICU cannot open the converter ") + icu_name + ": " +
+                          u_errorName(err));
   }
   return converter;
 }
@@ -711,7 +711,7 @@ Codec Codec::lookup(std::string_view name) {
     if (entry.icu_name != nullptr) open_converter(entry.icu_name);  // fail here, not later
     return Codec(std::move(impl));
   }
-  throw LookupError("unknown encoding: " + std::string(name));
+  throw UnknownEncoding("unknown encoding: " + std::string(name));
 }
 
 const std::string& Codec::name() const { return impl_->name; }

@@ -13,7 +13,7 @@ namespace karvelin {
 // A codec looked up by name. The table is closed: the candidate names of the encoding choice
 // ("utf-8", "utf-8-sig", "gbk", "gb18030", "gb2312", "big5", "utf-16", "utf-16le", "utf-16be",
 // "latin1"), "ascii", "UTF-32" and every name the detector reports resolve, whatever the case
-// of their letters; every other name is a LookupError.
+// of their letters; every other name is an UnknownEncoding.
 //
 // Marks: "utf-8-sig" drops one leading EF BB BF when decoding and writes it when encoding;
 // "utf-16" and "utf-32" take a leading little- or big-endian mark when decoding (little-endian
@@ -22,7 +22,7 @@ namespace karvelin {
 // for empty text.
 class Codec {
  public:
-  // Throws LookupError for a name that names no codec.
+  // Throws UnknownEncoding for a name that names no codec.
   static Codec lookup(std::string_view name);
 
   Codec(Codec&&) noexcept;

@@ -95,7 +95,7 @@ TEST(CodecLookup, ResolvesEveryTableNameWhateverTheCaseAndKeepsTheSpelling) {
   }
 }
 
-TEST(CodecLookup, OtherNamesAreLookupErrors) {
+TEST(CodecLookup, OtherNamesAreUnknownEncodings) {
   const char* names[] = {"EUC-TW",
                          "ISO-2022-CN",
                          "X-ISO-10646-UCS-4-3412",
@@ -109,7 +109,7 @@ TEST(CodecLookup, OtherNamesAreLookupErrors) {
                          "cp936"};
   for (const char* name : names) {
     SCOPED_TRACE(name);
-    EXPECT_THROW(Codec::lookup(name), LookupError);
+    EXPECT_THROW(Codec::lookup(name), UnknownEncoding);
   }
 }
 

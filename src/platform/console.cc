@@ -23,7 +23,7 @@ std::string Console::ask(std::string_view prompt) {
   out_.flush();
   std::string line;
   // A last line without its line end still counts as an answer.
-  if (!std::getline(in_, line)) throw EndOfInput("EOF when reading a line");
+  if (!std::getline(in_, line)) throw EndOfInput("input ended while waiting for an answer");
   if (!line.empty() && line.back() == '\r') line.pop_back();
   return line;
 }
@@ -33,9 +33,9 @@ void write_trace(std::ostream& err, const std::exception& error) {
   if (auto* own = dynamic_cast<const Error*>(&error)) {
     kind = own->kind();
   } else if (dynamic_cast<const std::bad_alloc*>(&error)) {
-    kind = "MemoryError";
+    kind = "OutOfMemory";
   }
-  err << "Traceback (most recent call last):\n" << kind << ": " << error.what() << '\n';
+  err << "karvelin: " << kind << ": " << error.what() << '\n';
   err.flush();
 }
 

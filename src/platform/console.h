@@ -28,7 +28,9 @@ class Console {
   std::ostream& out_;
 };
 
-// Writes the trace of an error to `err`: its kind and its message.
+// Writes the trace of an error to `err`, one line: "karvelin: <kind>: <message>". The kind is
+// Error::kind() for the program's own errors, OutOfMemory for memory running out and Error for
+// anything else.
 void write_trace(std::ostream& err, const std::exception& error);
 
 }  // namespace karvelin

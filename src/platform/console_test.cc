@@ -2,7 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <new>
 #include <sstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
 
 #include "platform/errors.h"
 
@@ -23,9 +28,42 @@ TEST(ConsoleTest, AnswersWithoutLineEnds) {
 }
 
 TEST(ConsoleTest, TraceNamesKindAndMessage) {
-  std::ostringstream err;
-  write_trace(err, DecodeError("bad byte"));
-  EXPECT_EQ(err.str(), "Traceback (most recent call last):\nDecodeError: bad byte\n");
+  struct Case {
+    std::function<void()> raise;
+    std::string trace;
+  };
+  const std::vector<Case> cases = {
+      {[] { throw DecodeError("bad byte"); }, "karvelin: DecodeError: bad byte\n"},
+      {[] { throw UnknownEncoding("unknown encoding: x"); },
+       "karvelin: UnknownEncoding: unknown encoding: x\n"},
+      {[] { throw CountOutOfRange("too many"); }, "karvelin: CountOutOfRange: too many\n"},
+      {[] { throw FileError(""); }, "karvelin: FileError: \n"},
+      // Not the program's own: memory running out, and anything else.
+      {[] { throw std::bad_alloc(); }, "karvelin: OutOfMemory: std::bad_alloc\n"},
+      {[] { throw std::length_error("basic_string::_M_create"); },
+       "karvelin: Error: basic_string::_M_create\n"},
+  };
+  for (const Case& c : cases) {
+    std::ostringstream err;
+    try {
+      c.raise();
+    } catch (const std::exception& error) {
+      write_trace(err, error);
+    }
+    EXPECT_EQ(err.str(), c.trace);
+  }
+  // The message of an ended input, which the error report shows after "错误: ".
+  std::istringstream in;
+  std::ostringstream out;
+  Console console(in, out);
+  try {
+    console.ask("? ");
+    ADD_FAILURE() << "no error at the end of input";
+  } catch (const EndOfInput& error) {
+    std::ostringstream err;
+    write_trace(err, error);
+    EXPECT_EQ(err.str(), "karvelin: EndOfInput: input ended while waiting for an answer\n");
+  }
 }
 
 }  // namespace

@@ -34,11 +34,11 @@ class EncodeError : public CodecError {
   const char* kind() const noexcept override { return "EncodeError"; }
 };
 
-// A codec name that names no codec.
-class LookupError : public Error {
+// An encoding name that names no codec.
+class UnknownEncoding : public Error {
  public:
   using Error::Error;
-  const char* kind() const noexcept override { return "LookupError"; }
+  const char* kind() const noexcept override { return "UnknownEncoding"; }
 };
 
 // A failure of the operating system; the message names the operation and the path.
@@ -55,11 +55,11 @@ class EndOfInput : public Error {
   const char* kind() const noexcept override { return "EndOfInput"; }
 };
 
-// Any other ordinary error of the program's own (a count out of range, for example).
-class ValueError : public Error {
+// A count the program cannot hold: the number of parts beyond 64 bits, or infinite.
+class CountOutOfRange : public Error {
  public:
   using Error::Error;
-  const char* kind() const noexcept override { return "ValueError"; }
+  const char* kind() const noexcept override { return "CountOutOfRange"; }
 };
 
 }  // namespace karvelin

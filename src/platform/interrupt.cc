@@ -9,8 +9,9 @@ namespace {
 
 extern "C" void on_interrupt(int) {
   // Only async-signal-safe calls here: the run ends where it stands. Console output is flushed
-  // line by line, and a part file is closed before its line is printed.
-  static const char kTrace[] = "\nTraceback (most recent call last):\nKeyboardInterrupt\n";
+  // line by line, and a part file is closed before its line is printed. The trace has the form of
+  // every other (write_trace), on a line of its own after whatever prompt was on screen.
+  static const char kTrace[] = "\nkarvelin: Interrupted: Ctrl+C ended the run\n";
   ssize_t ignored = write(STDERR_FILENO, kTrace, sizeof kTrace - 1);
   (void)ignored;
   _exit(1);

@@ -28,7 +28,8 @@ inline constexpr std::string_view kConfirmPrompt = "\n是否开始分割？(y/n)
 inline constexpr std::string_view kSizeConfirmPrompt = "\n是否开始按大小分割？(y/n): ";
 inline constexpr std::string_view kCancelled = "已取消分割";
 inline constexpr std::string_view kExitPrompt = "\n按回车键退出...";
-inline constexpr std::string_view kEndOfInput = "EOF when reading a line";
+// The message of the error that an ended input raises, which the error report shows.
+inline constexpr std::string_view kEndOfInput = "input ended while waiting for an answer";
 
 class Transcript {
  public:
