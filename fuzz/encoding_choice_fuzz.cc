@@ -6,8 +6,8 @@
 //   a name that a codec serves or one of the four that none does);
 // - an empty file fails with the engine's message after the detection line alone;
 // - a file shorter than the test decode never fails: its whole text was decoded while choosing;
-// - the chosen name is the first of the candidate list (the detector's name, then the fixed
-//   ten, duplicates dropped whatever their case) that decodes the file to non-empty text;
+// - the chosen name is the detector's when that decodes the file to non-empty text, else the
+//   first of the fixed ten that does;
 // - the three lines printed have their exact form, and the count is that of the text kept.
 #include <unistd.h>
 
@@ -16,7 +16,6 @@
 #include <cstdlib>
 #include <fstream>
 #include <optional>
-#include <set>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -205,19 +204,23 @@ void check_load(std::string_view bytes) {
              what + ": content is not the file decoded with " + chosen);
 
   if (bytes.size() >= kTestDecodeChars) return;  // the choice saw only the start
-  std::vector<std::string> candidates;
-  std::set<std::string> seen;
-  auto add = [&](const std::string& name) {
-    if (!name.empty() && seen.insert(lower(name)).second) candidates.push_back(name);
-  };
-  if (detection.encoding) add(*detection.encoding);
-  for (const char* name : kCandidates) add(name);
+  // The expected name, from the rule alone: the detector's name if it decodes the whole file to
+  // some text, else the first of the fixed ten that does. The engine skips a name that repeats
+  // one already tried; trying it again here changes nothing, since a name means the same codec
+  // whatever the case of its letters, so a repeat fails as the first try did.
   std::optional<std::string> expected;
-  for (const std::string& name : candidates) {
+  auto yields_text = [&](const std::string& name) {
     std::optional<std::u32string> text = decode_all(name, bytes);
-    if (text && !text->empty()) {
-      expected = name;
-      break;
+    return text && !text->empty();
+  };
+  if (detection.encoding && yields_text(*detection.encoding)) {
+    expected = *detection.encoding;
+  } else {
+    for (const char* name : kCandidates) {
+      if (yields_text(name)) {
+        expected = name;
+        break;
+      }
     }
   }
   FUZZ_CHECK(expected == chosen,
