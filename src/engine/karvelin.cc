@@ -126,7 +126,6 @@ std::string Karvelin::detect_encoding(const std::string& path) {
 const std::u32string& Karvelin::load_file(const std::string& path) {
   file_path = path;
   encoding = detect_encoding(path);
-  // The codec is kept for the planner and the writer, so its tables are built once per run.
   content = read_text(path, codec_for_encoding(), std::u32string::npos, kReadBlock);
   console().print("文件加载完成，总字符数: " + std::to_string(content.size()));
   return content;

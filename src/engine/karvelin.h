@@ -34,12 +34,12 @@ class Karvelin {
   std::u32string content;
   std::string file_path;  // as given to load_file (bytes as typed)
 
-  // 检测文件编码格式: chooses the encoding of the file: the detector's guess first, then a fixed list, each
+  // Chooses the encoding of the file: the detector's guess first, then a fixed list, each
   // test-decoded on the start of the file. Prints the detection and the choice lines.
   std::string detect_encoding(const std::string& path);
 
-  // 加载文件内容: stores the path, chooses the encoding, reads the whole text strictly with newline
-  // translation and prints its length in characters.
+  // Stores the path, chooses the encoding, reads the whole text strictly with newline translation
+  // and prints its length in characters.
   const std::u32string& load_file(const std::string& path);
 
   // Finds the chapters of `text`, keeps them in `chapters` and returns them.
