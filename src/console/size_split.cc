@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "console/answers.h"
+#include "engine/part_file.h"
 #include "platform/codec.h"
 #include "platform/errors.h"
 #include "platform/fs.h"
@@ -80,14 +81,8 @@ void split_by_size_only(Karvelin& splitter, double target_size_mb) {
         i + 1 == num_files ? content.size() : find_cut(content, (i + 1) * chars_per_file);
     const std::string output_filename =
         base + "_第" + std::to_string(i + 1) + "部分_按大小分割.txt";
-    const std::string output_path = join(split_dir, output_filename, style);
-    {
-      OutputFile file(output_path);
-      file.write(codec.encode(content.substr(start_pos, end_pos - start_pos)));
-      file.close();
-    }
-    const double file_size_mb = static_cast<double>(file_size(output_path)) / 1024 / 1024;
-    console.print("已生成: " + output_filename + " (" + fixed(file_size_mb, 2) + "MB)");
+    write_part(console, join(split_dir, output_filename, style), output_filename, "", codec,
+               content.substr(start_pos, end_pos - start_pos));
     start_pos = end_pos;
   }
   console.print("\n按大小分割完成！共生成 " + std::to_string(num_files) + " 个文件");

@@ -6,6 +6,7 @@
 #include <set>
 
 #include "engine/chapter_analysis.h"
+#include "engine/part_file.h"
 #include "platform/codec.h"
 #include "platform/errors.h"
 #include "platform/fs.h"
@@ -269,17 +270,9 @@ std::vector<std::string> Karvelin::split_file(double target_size_mb,
                                   safe_title(first.title) + "_到_" + safe_title(last.title) +
                                   ".txt";
     std::string output_path = join(split_dir, output_filename, style);
-    {
-      // Opened before encoding, written with one write, closed: a failure leaves no half-named
-      // or half-written file behind other than this part's own.
-      OutputFile file(output_path);
-      file.write(codec.encode(
-          std::u32string_view(content).substr(first.start_pos, last.end_pos - first.start_pos)));
-      file.close();
-    }
-    double file_size_mb = static_cast<double>(file_size(output_path)) / 1024 / 1024;
-    out.print("已生成: " + output_filename + " (" + std::to_string(group.size()) + "章, " +
-              fixed(file_size_mb, 2) + "MB)");
+    write_part(
+        out, output_path, output_filename, std::to_string(group.size()) + "章, ", codec,
+        std::u32string_view(content).substr(first.start_pos, last.end_pos - first.start_pos));
     output_files.push_back(output_path);
   }
   out.print("\n分割完成！共生成 " + std::to_string(output_files.size()) + " 个文件");

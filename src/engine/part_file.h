@@ -1,0 +1,24 @@
+// Writing one part of a split: the chapter split and the size-only split write and report their
+// parts the same way.
+#ifndef KARVELIN_ENGINE_PART_FILE_H_
+#define KARVELIN_ENGINE_PART_FILE_H_
+
+#include <string>
+#include <string_view>
+
+#include "platform/codec.h"
+#include "platform/console.h"
+
+namespace karvelin {
+
+// Writes `text`, encoded with `codec`, as the file `path` (`name` is its file name), then prints
+// "已生成: <name> (<detail><size>MB)", the size being that of the closed file as the file system
+// reports it, mark included, in MB with two decimals. The file is opened before the text is
+// encoded and written with one write, so a failure leaves no file behind but this part's own,
+// and prints nothing.
+void write_part(Console& console, const std::string& path, std::string_view name,
+                std::string_view detail, const Codec& codec, std::u32string_view text);
+
+}  // namespace karvelin
+
+#endif  // KARVELIN_ENGINE_PART_FILE_H_
