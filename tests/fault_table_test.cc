@@ -6,8 +6,10 @@
 #include <errno.h>
 #include <gtest/gtest.h>
 #include <sys/mount.h>
+#include <sys/stat.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -58,6 +60,7 @@ struct Row {
   std::vector<ExpectedFile> files;   // exactly what it holds
   // The parts listed on screen are complete and the next one may be cut; none after it exists.
   bool parts_as_listed = false;
+  std::chrono::seconds time_limit = RunOptions().time_limit;
 };
 
 using RowMaker = std::function<Row(const TempDir&)>;
@@ -138,9 +141,12 @@ void expect_folder(const TempDir& dir, const std::string& folder,
 }
 
 void check(const TempDir& dir, const Row& row) {
-  RunResult run = row.interrupt_when
-                      ? run_karvelin_interrupted(dir.path(), row.input, *row.interrupt_when)
-                      : run_karvelin(dir.path(), row.input);
+  RunOptions options;
+  options.cwd = dir.path();
+  options.input = row.input;
+  options.interrupt_when = row.interrupt_when;
+  options.time_limit = row.time_limit;
+  RunResult run = run_program(options);
   expect_no_crash(run);
   EXPECT_EQ(run.status, row.status) << run.err;
 
@@ -444,6 +450,59 @@ Row non_utf8_name_row(const TempDir& dir) {
 bool heavy() {
   const char* value = std::getenv("KARVELIN_HEAVY");
   return value != nullptr && std::string_view(value) == "1";
+}
+
+// A path that passes the path prompt but names no regular file: loading refuses it at the first
+// open, before any line of its own, and the run ends at the exit prompt as after any other error.
+Row not_a_regular_file_row(const std::string& name, const std::string& kind) {
+  Row row;
+  row.input = name + "\n\n";
+  row.out.banner().ask(kPathPrompt).print("\n正在加载文件...");
+  row.out.error_report("", /*exact=*/false).ask(kExitPrompt);
+  row.report_names = {"'" + name + "'", "not a regular file but " + kind};
+  row.err_has = {std::string(kTrace), "FileError"};
+  row.top = {name};
+  // Nothing here takes a moment; a run that waits on a pipe or reads a device without end is
+  // stopped long before it has filled the memory.
+  row.time_limit = std::chrono::seconds(15);
+  return row;
+}
+
+// A named pipe that nothing writes to: opening it must not wait for a writer.
+Row named_pipe_row(const TempDir& dir) {
+  EXPECT_EQ(mkfifo(dir.file("pipe.txt").c_str(), 0600), 0) << std::strerror(errno);
+  return not_a_regular_file_row("pipe.txt", "a named pipe");
+}
+
+// A link to a device that never ends: it is refused, never read.
+Row device_link_row(const TempDir& dir, const std::string& device) {
+  std::filesystem::create_symlink(device, dir.file("device.txt"));
+  return not_a_regular_file_row("device.txt", "a character device");
+}
+
+// A link to a text file is followed: the text is split, and the parts go next to the link.
+Row link_to_text_row(const TempDir& dir) {
+  const Novel novel = novel_of(3, 400, 9);
+  const std::string bytes = write(dir, "store/novel.txt", encode_as(novel.text, kGbk));
+  std::filesystem::create_symlink("store/novel.txt", dir.file("book.txt"));
+  ChapterRun run = chapter_run(novel, bytes, kGbk, {{0, 1, 2}}, 5, "5.0", "book");
+  Row row;
+  row.input = "book.txt\n5\ny\n\n";
+  row.out = run.out;
+  row.top = {"book.txt", "book_分割", "store"};
+  row.folder = "book_分割";
+  row.files = complete(run.parts);
+  return row;
+}
+
+TEST(FaultTableTest, PathsThatAreNotRegularFiles) {
+  check_table({
+      {"a named pipe without a writer", named_pipe_row},
+      {"a link to /dev/zero", [](const TempDir& dir) { return device_link_row(dir, "/dev/zero"); }},
+      {"a link to /dev/urandom",
+       [](const TempDir& dir) { return device_link_row(dir, "/dev/urandom"); }},
+      {"a link to a text file", link_to_text_row},
+  });
 }
 
 TEST(FaultTableTest, UnusualInputFiles) {

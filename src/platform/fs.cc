@@ -6,6 +6,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+
 #include "platform/errors.h"
 
 namespace karvelin {
@@ -22,6 +24,15 @@ void check_no_nul(const char* operation, const std::string& path) {
   std::string shown;
   for (char c : path) shown += c == '\0' ? std::string("\\x00") : std::string(1, c);
   throw FileError(std::string(operation) + " '" + shown + "': the name holds a NUL character");
+}
+
+// What a file that is not a regular file is, for the message that refuses it.
+const char* kind_of(mode_t mode) {
+  if (S_ISFIFO(mode)) return "a named pipe";
+  if (S_ISCHR(mode)) return "a character device";
+  if (S_ISBLK(mode)) return "a block device";
+  if (S_ISSOCK(mode)) return "a socket";
+  return "a special file";
 }
 
 }  // namespace
@@ -61,15 +72,27 @@ uint64_t file_size(const std::string& path) {
 InputFile::InputFile(const std::string& path) : path_(path) {
   static const char kOperation[] = "cannot open";
   check_no_nul(kOperation, path);
-  fd_ = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  // Without O_NONBLOCK, opening a named pipe waits for a writer, for good if none comes. The kind
+  // of file is then tested on the open descriptor, so that nothing can take the place of the file
+  // between the test and the reads.
+  fd_ = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
   if (fd_ < 0) fail(kOperation, path, errno);
-  struct stat info;
-  if (fstat(fd_, &info) != 0 || S_ISDIR(info.st_mode)) {
-    int error = S_ISDIR(info.st_mode) ? EISDIR : errno;
+  auto refuse = [&](const std::string& reason) {
     ::close(fd_);
     fd_ = -1;
-    fail(kOperation, path, error);
-  }
+    throw FileError(std::string(kOperation) + " '" + path + "': " + reason);
+  };
+  struct stat info;
+  if (fstat(fd_, &info) != 0) refuse(strerror(errno));
+  if (S_ISDIR(info.st_mode)) refuse(strerror(EISDIR));
+  // Anything else that is not a regular file may never end (a device such as /dev/zero) or give
+  // different bytes to each of the program's reads of it (a pipe).
+  if (!S_ISREG(info.st_mode))
+    refuse(std::string("not a regular file but ") + kind_of(info.st_mode));
+  // A regular file's reads do not wait anyway; clear the flag so that they are ordinary reads.
+  const int flags = fcntl(fd_, F_GETFL);
+  if (flags < 0 || fcntl(fd_, F_SETFL, flags & ~O_NONBLOCK) != 0) refuse(strerror(errno));
+  size_ = static_cast<uint64_t>(info.st_size);
 }
 
 InputFile::~InputFile() {
@@ -77,6 +100,8 @@ InputFile::~InputFile() {
 }
 
 size_t InputFile::read(char* buffer, size_t size) {
+  // Never past the size at opening: bytes appended meanwhile are not part of what was opened.
+  size = static_cast<size_t>(std::min<uint64_t>(size, size_ - offset_));
   size_t done = 0;
   while (done < size) {
     ssize_t got = ::read(fd_, buffer + done, size - done);
@@ -84,16 +109,15 @@ size_t InputFile::read(char* buffer, size_t size) {
       if (errno == EINTR) continue;
       fail("cannot read", path_, errno);
     }
-    if (got == 0) break;
+    if (got == 0) {
+      throw FileError("cannot read '" + path_ + "': the file ended after " +
+                      std::to_string(offset_ + done) + " of the " + std::to_string(size_) +
+                      " bytes it held when it was opened");
+    }
     done += static_cast<size_t>(got);
   }
+  offset_ += done;
   return done;
-}
-
-uint64_t InputFile::size() const {
-  struct stat info;
-  if (fstat(fd_, &info) != 0) fail("cannot read the size of", path_, errno);
-  return static_cast<uint64_t>(info.st_size);
 }
 
 OutputFile::OutputFile(const std::string& path) : path_(path) {

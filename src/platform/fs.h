@@ -20,22 +20,29 @@ void create_directories(const std::string& path);
 // The size in bytes of the file at `path`.
 uint64_t file_size(const std::string& path);
 
-// A file open for reading bytes, closed when the object goes.
+// A regular file open for reading bytes, closed when the object goes. The reads give as many
+// bytes as the file held when it was opened: no more (what is appended later is not read) and no
+// fewer (a file cut short while it is read, by another program truncating it, is an error, never
+// a shorter text).
 class InputFile {
  public:
-  explicit InputFile(const std::string& path);  // a folder is refused here
+  // Refuses anything but a regular file, links followed: a folder, a named pipe, a device. The
+  // open itself never waits, as it would on a named pipe without a writer.
+  explicit InputFile(const std::string& path);
   InputFile(const InputFile&) = delete;
   InputFile& operator=(const InputFile&) = delete;
   ~InputFile();
 
-  // Reads up to `size` bytes; fewer only at the end of the file, 0 there.
+  // Reads up to `size` bytes; fewer only at the end of the file as it was opened, 0 there.
   size_t read(char* buffer, size_t size);
-  // The size of the open file, for sizing buffers.
-  uint64_t size() const;
+  // The size of the file when it was opened: the number of bytes the reads give in all.
+  uint64_t size() const { return size_; }
 
  private:
   std::string path_;
   int fd_ = -1;
+  uint64_t size_ = 0;
+  uint64_t offset_ = 0;  // the bytes read so far
 };
 
 // A file open for writing bytes: created, or emptied when it exists. Closed when the object goes

@@ -1,8 +1,14 @@
 #include "platform/fs.h"
 
+#include <errno.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <cstring>
 #include <filesystem>
+#include <functional>
 
 #include "platform/errors.h"
 #include "support/novel.h"
@@ -59,6 +65,112 @@ TEST(FsTest, WriteReadAndSize) {
   } catch (const FileError& error) {
     EXPECT_NE(std::string(error.what()).find(dir.file("no/such/folder/x")), std::string::npos);
   }
+}
+
+// The message of the FileError that `action` throws; fails the test when it throws none.
+std::string file_error(const std::function<void()>& action) {
+  try {
+    action();
+  } catch (const FileError& error) {
+    return error.what();
+  }
+  ADD_FAILURE() << "no FileError";
+  return "";
+}
+
+// Only regular files are read, whatever leads to them; the refusal names the path and the kind.
+TEST(FsTest, InputFileRefusesAllButRegularFiles) {
+  TempDir dir;
+  std::filesystem::create_directory(dir.file("folder.txt"));
+  std::filesystem::create_symlink("/dev/zero", dir.file("zero.txt"));
+  ASSERT_EQ(mkfifo(dir.file("pipe.txt").c_str(), 0600), 0) << std::strerror(errno);
+  // The test holds the pipe's write end: an open that blocks until a writer comes would not
+  // hang here, and an InputFile that accepted the pipe would throw nothing.
+  const int writer = open(dir.file("pipe.txt").c_str(), O_RDWR | O_CLOEXEC);
+  ASSERT_GE(writer, 0) << std::strerror(errno);
+  dir.write("store/text.txt", "abc");
+  std::filesystem::create_symlink("store/text.txt", dir.file("link.txt"));
+  std::filesystem::create_symlink("link.txt", dir.file("link-to-link.txt"));
+
+  struct Case {
+    std::string name;
+    std::string reason;
+  } refused[] = {
+      {"folder.txt", std::strerror(EISDIR)},
+      {"zero.txt", "not a regular file but a character device"},
+      {"pipe.txt", "not a regular file but a named pipe"},
+  };
+  for (const Case& c : refused) {
+    SCOPED_TRACE(c.name);
+    const std::string message = file_error([&] { InputFile file(dir.file(c.name)); });
+    EXPECT_EQ(message, "cannot open '" + dir.file(c.name) + "': " + c.reason);
+  }
+  close(writer);
+
+  for (const char* name : {"link.txt", "link-to-link.txt"}) {
+    SCOPED_TRACE(name);
+    InputFile file(dir.file(name));
+    std::string bytes(10, '\0');
+    bytes.resize(file.read(bytes.data(), bytes.size()));
+    EXPECT_EQ(bytes, "abc");
+  }
+}
+
+// A file cut short while it is read is an error naming it, however much was read before the cut;
+// the bytes read before it were the file's own.
+TEST(FsTest, InputFileThatShrinksWhileReadIsAnError) {
+  constexpr size_t kSize = 100000;
+  std::string bytes(kSize, '\0');
+  for (size_t i = 0; i < kSize; ++i) bytes[i] = static_cast<char>('a' + i % 26);
+  struct Case {
+    size_t read_before;  // bytes read before the cut
+    size_t cut_to;       // the file's size after it
+  } cases[] = {
+      {0, 0},                   // emptied before the first read
+      {0, kSize - 1},           // one byte short, found at the end
+      {4096, 50000},            // cut ahead of the reads
+      {50000, 50000},           // cut exactly where the reads are
+      {60000, 30000},           // cut behind the reads
+      {kSize - 1, kSize - 10},  // all but the last byte read
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("read " + std::to_string(c.read_before) + ", cut to " + std::to_string(c.cut_to));
+    TempDir dir;
+    dir.write("book.txt", bytes);
+    InputFile file(dir.file("book.txt"));
+    EXPECT_EQ(file.size(), kSize);
+    std::string got(c.read_before, '\0');
+    ASSERT_EQ(file.read(got.data(), got.size()), c.read_before);
+    EXPECT_TRUE(got == bytes.substr(0, c.read_before));
+    std::filesystem::resize_file(dir.file("book.txt"), c.cut_to);
+
+    const std::string message = file_error([&] {
+      std::string block(8192, '\0');
+      while (file.read(block.data(), block.size()) != 0) {
+      }
+    });
+    EXPECT_NE(message.find("cannot read '" + dir.file("book.txt") + "'"), std::string::npos)
+        << message;
+    EXPECT_NE(message.find(" of the " + std::to_string(kSize) + " bytes"), std::string::npos)
+        << message;
+  }
+}
+
+// Bytes appended after the open are not part of what was opened: the reads end where the file
+// ended then, and that is no error.
+TEST(FsTest, InputFileReadsTheBytesItHeldWhenOpened) {
+  TempDir dir;
+  dir.write("log.txt", "first line\n");
+  InputFile file(dir.file("log.txt"));
+  {
+    OutputFile grow(dir.file("log.txt"));  // emptied, then longer than before
+    grow.write("a new first line\nand a second\n");
+    grow.close();
+  }
+  std::string got(64, '\0');
+  got.resize(file.read(got.data(), got.size()));
+  EXPECT_EQ(got, "a new first");
+  EXPECT_EQ(file.read(got.data(), got.size()), 0u);
 }
 
 }  // namespace
