@@ -310,10 +310,19 @@ TEST(DialogueRunTest, RejectedPathsAskAgain) {
       "missing.txt",    "",     "   ",          "notes.text", "plain.txt.bak", "plain",
       "\"plain.txt \"", ".txt", "\xff\xfe.txt", "plain.tx",   "\"\"",
   };
+  // Read as a shell word too, these still name no single existing path: two words, a quote left
+  // open, a glob (nothing is expanded), an escaped blank that the name does not hold.
+  const std::string shell_answers[] = {
+      "'plain.txt' 'plain.txt'", "plain.txt plain.txt", "'plain.txt", "'./'*.txt", "plain\\ .txt",
+  };
   Transcript expected;
   expected.banner();
   std::string input;
   for (const std::string& answer : answers) {
+    expected.ask(kPathPrompt).print(kPathRejected);
+    input += answer + "\n";
+  }
+  for (const std::string& answer : shell_answers) {
     expected.ask(kPathPrompt).print(kPathRejected);
     input += answer + "\n";
   }
@@ -348,6 +357,11 @@ TEST(DialogueRunTest, AcceptedPathForms) {
       {"a.b.txt", "a.b.txt", "", "a.b"},
       {"sub/plain.txt", "sub/plain.txt", "sub/", "plain"},
       {"my books/书.txt", "\"{}/my books/书.txt\"", "my books/", "书", true},
+      // Dropped into a terminal that quotes the path as one shell word, a blank after it.
+      {"我的 小说's.txt", "'{}/我的 小说'\\''s.txt' ", "", "我的 小说's", true},
+      {"my novel.txt", "{}/my\\ novel.txt", "", "my novel", true},
+      {"my novel.txt", "my\\ novel.txt", "", "my novel"},
+      {"say \"hi\".txt", "\"say \\\"hi\\\".txt\"", "", "say \"hi\""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE("answer [" + c.answer + "]");
@@ -365,6 +379,38 @@ TEST(DialogueRunTest, AcceptedPathForms) {
     expect_clean_exit(run);
     EXPECT_TRUE(SameOutput(run.out, expected));
     expect_files(dir, folder, files);
+  }
+}
+
+// A name that exists as typed is taken as typed, even where reading it as a shell word would
+// name another existing file.
+TEST(DialogueRunTest, AnExistingPathIsNotUnquoted) {
+  const std::u32string plain = plain_text();
+  const SizeSplit split = size_split(plain, kGbk, 5);
+  struct Case {
+    std::string answer, base;
+    std::string other;  // what the answer names as a shell word
+  } cases[] = {
+      {"'a'.txt", "'a'", "a.txt"},
+      {"a\\ b.txt", "a\\ b", "a b.txt"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("answer [" + c.answer + "]");
+    TempDir dir;
+    const std::string bytes = write_gbk(dir, c.answer, plain);
+    write_gbk(dir, c.other, plain);
+    const std::string folder = c.base + "_按大小分割";
+    Transcript expected = until_size_prompt(bytes, plain.size(), 0);
+    add_size_only_header(expected, split, "5.0");
+    PartFiles files = add_size_only_writing(expected, split, kGbk, c.base, folder);
+
+    RunResult run = run_karvelin(dir.path(), c.answer + "\n5\ny\n");
+    expect_clean_exit(run);
+    EXPECT_TRUE(SameOutput(run.out, expected));
+    expect_files(dir, folder, files);
+    std::vector<std::string> entries = {c.answer, c.other, folder};
+    std::sort(entries.begin(), entries.end());
+    EXPECT_EQ(dir.list(), entries);  // nothing made from the other file
   }
 }
 
