@@ -1,8 +1,10 @@
 // Whole runs of the program: answers on standard input, the whole of standard output compared line
 // by line with what the user must see, the written files compared byte by byte.
+#include <errno.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <limits>
 
@@ -412,6 +414,25 @@ TEST(DialogueRunTest, AnExistingPathIsNotUnquoted) {
     std::sort(entries.begin(), entries.end());
     EXPECT_EQ(dir.list(), entries);  // nothing made from the other file
   }
+}
+
+// Standard output on a full device: the banner already cannot be written, which ends the run
+// before anything is asked or written, with the trace on standard error and status 1.
+TEST(DialogueRunTest, StandardOutputThatCannotBeWrittenEndsTheRunWithStatus1) {
+  TempDir dir;
+  write_gbk(dir, "book.txt", novel_of(3, 300, 2).text);
+  RunOptions options;
+  options.cwd = dir.path();
+  options.input = "book.txt\n5\ny\n\n";
+  options.stdout_file = "/dev/full";
+  RunResult run = run_program(options);
+  EXPECT_EQ(run.status, 1);
+  EXPECT_FALSE(run.signaled);
+  EXPECT_EQ(occurrences(run.err, kTrace), 1u) << run.err;
+  const std::string reason =
+      std::string("cannot write to standard output: ") + std::strerror(ENOSPC) + "\n";
+  EXPECT_TRUE(run.err.ends_with(reason)) << run.err;
+  EXPECT_EQ(dir.list(), std::vector<std::string>{"book.txt"});
 }
 
 TEST(DialogueRunTest, CtrlCEndsTheRunAtOnce) {

@@ -108,10 +108,17 @@ void main_dialogue(const std::shared_ptr<Console>& console, std::ostream& err) {
 
 int run_dialogue(std::istream& in, std::ostream& out, std::ostream& err) {
   try {
-    main_dialogue(std::make_shared<Console>(in, out), err);
+    auto console = std::make_shared<Console>(in, out);
+    main_dialogue(console, err);
+    // Output still held back and lost at exit would go unnoticed.
+    console->flush();
     return 0;
   } catch (const std::exception& error) {
-    write_trace(err, error);
+    try {
+      write_trace(err, error);
+    } catch (const std::exception&) {
+      // Standard error cannot be written either: the status is all that is left to tell.
+    }
     return 1;
   }
 }
