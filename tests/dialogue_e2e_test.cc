@@ -1,8 +1,10 @@
 // Whole runs of the program: answers on standard input, the whole of standard output compared line
 // by line with what the user must see, the written files compared byte by byte.
+#include <errno.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <limits>
 
@@ -314,10 +316,19 @@ TEST(DialogueRunTest, RejectedPathsAskAgain) {
       "missing.txt",    "",     "   ",          "notes.text", "plain.txt.bak", "plain",
       "\"plain.txt \"", ".txt", "\xff\xfe.txt", "plain.tx",   "\"\"",
   };
+  // Read as a shell word too, these still name no single existing path: two words, a quote left
+  // open, a glob (nothing is expanded), an escaped blank that the name does not hold.
+  const std::string shell_answers[] = {
+      "'plain.txt' 'plain.txt'", "plain.txt plain.txt", "'plain.txt", "'./'*.txt", "plain\\ .txt",
+  };
   Transcript expected;
   expected.banner();
   std::string input;
   for (const std::string& answer : answers) {
+    expected.ask(kPathPrompt).print(kPathRejected);
+    input += answer + "\n";
+  }
+  for (const std::string& answer : shell_answers) {
     expected.ask(kPathPrompt).print(kPathRejected);
     input += answer + "\n";
   }
@@ -352,6 +363,11 @@ TEST(DialogueRunTest, AcceptedPathForms) {
       {"a.b.txt", "a.b.txt", "", "a.b"},
       {"sub/plain.txt", "sub/plain.txt", "sub/", "plain"},
       {"my books/书.txt", "\"{}/my books/书.txt\"", "my books/", "书", true},
+      // Dropped into a terminal that quotes the path as one shell word, a blank after it.
+      {"我的 小说's.txt", "'{}/我的 小说'\\''s.txt' ", "", "我的 小说's", true},
+      {"my novel.txt", "{}/my\\ novel.txt", "", "my novel", true},
+      {"my novel.txt", "my\\ novel.txt", "", "my novel"},
+      {"say \"hi\".txt", "\"say \\\"hi\\\".txt\"", "", "say \"hi\""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE("answer [" + c.answer + "]");
@@ -370,6 +386,57 @@ TEST(DialogueRunTest, AcceptedPathForms) {
     EXPECT_TRUE(SameOutput(run.out, expected));
     expect_files(dir, folder, files);
   }
+}
+
+// A name that exists as typed is taken as typed, even where reading it as a shell word would
+// name another existing file.
+TEST(DialogueRunTest, AnExistingPathIsNotUnquoted) {
+  const std::u32string plain = plain_text();
+  const SizeSplit split = size_split(plain, kGbk, 5);
+  struct Case {
+    std::string answer, base;
+    std::string other;  // what the answer names as a shell word
+  } cases[] = {
+      {"'a'.txt", "'a'", "a.txt"},
+      {"a\\ b.txt", "a\\ b", "a b.txt"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("answer [" + c.answer + "]");
+    TempDir dir;
+    const std::string bytes = write_gbk(dir, c.answer, plain);
+    write_gbk(dir, c.other, plain);
+    const std::string folder = c.base + "_按大小分割";
+    Transcript expected = until_size_prompt(bytes, plain.size(), 0);
+    add_size_only_header(expected, split, "5.0");
+    PartFiles files = add_size_only_writing(expected, split, kGbk, c.base, folder);
+
+    RunResult run = run_karvelin(dir.path(), c.answer + "\n5\ny\n");
+    expect_clean_exit(run);
+    EXPECT_TRUE(SameOutput(run.out, expected));
+    expect_files(dir, folder, files);
+    std::vector<std::string> entries = {c.answer, c.other, folder};
+    std::sort(entries.begin(), entries.end());
+    EXPECT_EQ(dir.list(), entries);  // nothing made from the other file
+  }
+}
+
+// Standard output on a full device: the banner already cannot be written, which ends the run
+// before anything is asked or written, with the trace on standard error and status 1.
+TEST(DialogueRunTest, StandardOutputThatCannotBeWrittenEndsTheRunWithStatus1) {
+  TempDir dir;
+  write_gbk(dir, "book.txt", novel_of(3, 300, 2).text);
+  RunOptions options;
+  options.cwd = dir.path();
+  options.input = "book.txt\n5\ny\n\n";
+  options.stdout_file = "/dev/full";
+  RunResult run = run_program(options);
+  EXPECT_EQ(run.status, 1);
+  EXPECT_FALSE(run.signaled);
+  EXPECT_EQ(occurrences(run.err, kTrace), 1u) << run.err;
+  const std::string reason =
+      std::string("cannot write to standard output: ") + std::strerror(ENOSPC) + "\n";
+  EXPECT_TRUE(run.err.ends_with(reason)) << run.err;
+  EXPECT_EQ(dir.list(), std::vector<std::string>{"book.txt"});
 }
 
 TEST(DialogueRunTest, CtrlCEndsTheRunAtOnce) {

@@ -62,30 +62,47 @@ answer() {
   t send-keys -t "$session" Enter
 }
 
-t new-session -d -s "$session" -x 200 -y 60 \
-  "cd '$work' && '$binary'; echo \"KARVELIN_EXIT=\$?\"; sleep 600"
+# One whole run in a fresh session: `typed` answers the path prompt, and the one part must come out
+# as `base`_第1部分_..., in `base`_分割 next to the input, equal to the novel.
+split_run() {
+  local typed=$1 base=$2
+  runs=$((runs + 1))
+  session="karvelin-$runs"
+  t new-session -d -s "$session" -x 200 -y 60 \
+    "cd '$work' && '$binary'; echo \"KARVELIN_EXIT=\$?\"; sleep 600"
 
-answer "请输入TXT文件路径 (或拖拽文件到此处): " "$work/novel.txt"
-answer "请输入每个文件的目标大小(MB，例如: 5): " "5"
-answer "是否开始分割？(y/n): " "y"
-answer "按回车键退出..." ""
-wait_for "KARVELIN_EXIT="
+  answer "请输入TXT文件路径 (或拖拽文件到此处): " "$typed"
+  answer "请输入每个文件的目标大小(MB，例如: 5): " "5"
+  answer "是否开始分割？(y/n): " "y"
+  answer "按回车键退出..." ""
+  wait_for "KARVELIN_EXIT="
 
-pane=$(t capture-pane -p -J -S - -t "$session")
-grep -qF "KARVELIN_EXIT=0" <<<"$pane" || fail "the program did not end with status 0"
-# The terminal echoes each answer right after its prompt, on the same line.
-for line in "请输入TXT文件路径 (或拖拽文件到此处): $work/novel.txt" \
-  "请输入每个文件的目标大小(MB，例如: 5): 5" \
-  "是否开始分割？(y/n): y" \
-  "分割完成！文件保存在: $work/novel_分割"; do
-  grep -qxF -- "$line" <<<"$pane" || fail "no line: $line"
-done
+  local pane
+  pane=$(t capture-pane -p -J -S - -t "$session")
+  grep -qF "KARVELIN_EXIT=0" <<<"$pane" || fail "the program did not end with status 0"
+  # The terminal echoes each answer right after its prompt, on the same line.
+  for line in "请输入TXT文件路径 (或拖拽文件到此处): $typed" \
+    "请输入每个文件的目标大小(MB，例如: 5): 5" \
+    "是否开始分割？(y/n): y" \
+    "分割完成！文件保存在: $work/${base}_分割"; do
+    grep -qxF -- "$line" <<<"$pane" || fail "no line: $line"
+  done
 
-parts=("$work/novel_分割"/*)
-[[ ${#parts[@]} -eq 1 ]] || fail "expected one part, found ${#parts[@]}"
-name=$(basename "${parts[0]}")
-[[ $name == "novel_第1部分_第一章 ${rows[0]:0:3}_到_第三章 ${rows[6]:0:3}.txt" ]] ||
-  fail "unexpected part name: $name"
-# No preface: the one part is the whole input, still in GBK.
-cmp -s "${parts[0]}" "$work/novel.txt" || fail "the part differs from the input"
+  local parts=("$work/${base}_分割"/*)
+  [[ ${#parts[@]} -eq 1 ]] || fail "expected one part, found ${#parts[@]}"
+  local name
+  name=$(basename "${parts[0]}")
+  [[ $name == "${base}_第1部分_第一章 ${rows[0]:0:3}_到_第三章 ${rows[6]:0:3}.txt" ]] ||
+    fail "unexpected part name: $name"
+  # No preface: the one part is the whole input, still in GBK.
+  cmp -s "${parts[0]}" "$work/novel.txt" || fail "the part differs from the input"
+  t kill-session -t "$session"
+}
+
+runs=0
+split_run "$work/novel.txt" novel
+# Dropped into a terminal that quotes it as one shell word followed by a blank, as VTE does; the
+# single quote in the name is written '\''.
+cp "$work/novel.txt" "$work/我的 小说's.txt"
+split_run "'$work/我的 小说'\\''s.txt' " "我的 小说's"
 echo "tmux session test passed"

@@ -1,28 +1,42 @@
 #include "console/dialogue.h"
 
+#include <optional>
 #include <ostream>
+#include <string>
+#include <string_view>
+#include <utility>
 
 #include "console/answers.h"
 #include "console/size_split.h"
 #include "engine/karvelin.h"
 #include "platform/fs.h"
+#include "platform/paths.h"
 #include "platform/utext.h"
 
 namespace karvelin {
 
 namespace {
 
-// The path as typed or dropped: blanks around it, then double quotes around it, removed.
-// The bytes are kept as given, whatever their encoding.
-std::string clean_path(std::string_view answer) {
-  std::string_view path = strip_utf8(answer);
-  while (!path.empty() && path.front() == '"') path.remove_prefix(1);
-  while (!path.empty() && path.back() == '"') path.remove_suffix(1);
-  return std::string(path);
-}
-
 bool acceptable_path(const std::string& path) {
   return path_exists(path) && ascii_lower(path).ends_with(".txt");
+}
+
+// The path as typed or dropped, or nothing when it names no existing .txt path. Blanks around
+// it, then double quotes around it (as a Windows console puts them), are removed. Where paths
+// follow the POSIX convention, an answer that fails this way is read once more the way a shell
+// would read it, since terminals there quote a dropped file as one shell word ('my book.txt' or
+// my\ book.txt); an answer that passes as it is never gets this second reading. The bytes are
+// kept as given, whatever their encoding.
+std::optional<std::string> accepted_path(std::string_view answer, PathStyle style) {
+  std::string_view stripped = strip_utf8(answer);
+  std::string_view unquoted = stripped;
+  while (!unquoted.empty() && unquoted.front() == '"') unquoted.remove_prefix(1);
+  while (!unquoted.empty() && unquoted.back() == '"') unquoted.remove_suffix(1);
+  if (std::string path(unquoted); acceptable_path(path)) return path;
+  if (style != PathStyle::kPosix) return std::nullopt;
+  std::optional<std::string> word = posix_shell_word(stripped);
+  if (word && acceptable_path(*word)) return word;
+  return std::nullopt;
 }
 
 double ask_target_size(Console& console) {
@@ -68,14 +82,19 @@ bool process(Karvelin& splitter, const std::string& file_path) {
 void main_dialogue(const std::shared_ptr<Console>& console, std::ostream& err) {
   console->print("=== Karvelin ===");
   console->print("支持自动识别编码格式，按章节分割文件\n");
+  const PathStyle style = native_path_style();
   std::string file_path;
   for (;;) {
-    file_path = clean_path(console->ask("请输入TXT文件路径 (或拖拽文件到此处): "));
-    if (acceptable_path(file_path)) break;
+    std::optional<std::string> path =
+        accepted_path(console->ask("请输入TXT文件路径 (或拖拽文件到此处): "), style);
+    if (path) {
+      file_path = std::move(*path);
+      break;
+    }
     console->print("文件不存在或不是TXT文件，请重新输入");
   }
 
-  Karvelin splitter(EngineEnv{console, make_icu_detector(), native_path_style()});
+  Karvelin splitter(EngineEnv{console, make_icu_detector(), style});
   try {
     if (!process(splitter, file_path)) return;
   } catch (const std::exception& error) {
@@ -89,10 +108,17 @@ void main_dialogue(const std::shared_ptr<Console>& console, std::ostream& err) {
 
 int run_dialogue(std::istream& in, std::ostream& out, std::ostream& err) {
   try {
-    main_dialogue(std::make_shared<Console>(in, out), err);
+    auto console = std::make_shared<Console>(in, out);
+    main_dialogue(console, err);
+    // Output still held back and lost at exit would go unnoticed.
+    console->flush();
     return 0;
   } catch (const std::exception& error) {
-    write_trace(err, error);
+    try {
+      write_trace(err, error);
+    } catch (const std::exception&) {
+      // Standard error cannot be written either: the status is all that is left to tell.
+    }
     return 1;
   }
 }

@@ -7,7 +7,9 @@
 namespace karvelin {
 
 // Runs one whole dialogue and returns the exit status: 0 when it ends normally (also after a
-// reported error), 1 when an error escapes it.
+// reported error), 1 when an error escapes it. Output that cannot be written to `out` is such an
+// error outside the processing and, inside it, makes the error report itself fail; so is a trace
+// that cannot be written to `err`.
 int run_dialogue(std::istream& in, std::ostream& out, std::ostream& err);
 
 }  // namespace karvelin

@@ -100,4 +100,56 @@ std::string join(std::string_view folder, std::string_view name, PathStyle style
   return out;
 }
 
+std::optional<std::string> posix_shell_word(std::string_view text) {
+  auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n'; };
+  std::string word;
+  bool started = false;  // a word has begun (an empty quoted word counts)
+  bool ended = false;    // and a blank has ended it
+  size_t i = 0;
+  while (i < text.size()) {
+    char c = text[i];
+    if (c == '\\' && i + 1 < text.size() && text[i + 1] == '\n') {  // a continued line
+      i += 2;
+      continue;
+    }
+    if (blank(c)) {
+      ended = started;
+      ++i;
+      continue;
+    }
+    if (ended) return std::nullopt;  // a second word
+    started = true;
+    if (c == '\'') {
+      size_t close = text.find('\'', i + 1);
+      if (close == std::string_view::npos) return std::nullopt;
+      word.append(text.substr(i + 1, close - i - 1));
+      i = close + 1;
+    } else if (c == '"') {
+      for (++i;; ++i) {
+        if (i == text.size()) return std::nullopt;
+        if (text[i] == '"') break;
+        if (text[i] == '\\' && i + 1 < text.size()) {
+          char next = text[i + 1];
+          if (next == '\n') {  // a continued line
+            ++i;
+            continue;
+          }
+          if (next == '$' || next == '`' || next == '"' || next == '\\') ++i;
+        }
+        word += text[i];
+      }
+      ++i;
+    } else if (c == '\\') {
+      if (i + 1 == text.size()) return std::nullopt;
+      word += text[i + 1];
+      i += 2;
+    } else {
+      word += c;
+      ++i;
+    }
+  }
+  if (!started) return std::nullopt;
+  return word;
+}
+
 }  // namespace karvelin

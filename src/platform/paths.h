@@ -4,6 +4,7 @@
 #ifndef KARVELIN_PLATFORM_PATHS_H_
 #define KARVELIN_PLATFORM_PATHS_H_
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -32,6 +33,16 @@ std::string base_name(std::string_view file_name);
 // `name` alone when `folder` is empty; `folder` + `name` when `folder` ends in a separator (or
 // is a bare drive prefix on Windows); otherwise `folder`, the style's separator, `name`.
 std::string join(std::string_view folder, std::string_view name, PathStyle style);
+
+// `text` read as one word of a POSIX shell's command line, the way terminals there write a file
+// dropped into them ('/home/u/my novel.txt' or /home/u/my\ novel.txt). Only quoting is undone:
+// '...' keeps every byte up to the next single quote; "..." keeps every byte except a backslash
+// before $ ` " \ (which stands for that character); outside quotes a backslash keeps the byte
+// after it, and a backslash before a line feed removes both. Nothing is expanded: $, ~, globs and
+// commands stay as written. Unquoted blanks (space, tab, line feed) separate words. Empty when the
+// text is not exactly one word: no word at all, several, a quote left open or a backslash with
+// nothing after it.
+std::optional<std::string> posix_shell_word(std::string_view text);
 
 }  // namespace karvelin
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -134,6 +135,58 @@ TEST(PathsTest, BaseName) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(base_name(c.name), c.base);
+  }
+}
+
+TEST(PathsTest, PosixShellWord) {
+  const std::optional<std::string> none;
+  struct Case {
+    std::string text;
+    std::optional<std::string> word;
+  } cases[] = {
+      {"/home/u/a.txt", "/home/u/a.txt"},
+      // As terminals drop a file: one quoted word, a blank after it.
+      {"'/home/u/下载/我的 小说.txt' ", "/home/u/下载/我的 小说.txt"},
+      {"'/tmp/it'\\''s.txt'", "/tmp/it's.txt"},
+      {"/home/u/my\\ novel\\ \\(1\\).txt", "/home/u/my novel (1).txt"},
+      {"/tmp/it\\'s\\\\x.txt", "/tmp/it's\\x.txt"},
+      {"\\我.txt", "我.txt"},  // a backslash before a character of several bytes
+      // Double quotes: only \", \\, \$ and \` lose their backslash.
+      {"\"/tmp/say \\\"hi\\\".txt\"", "/tmp/say \"hi\".txt"},
+      {"\"a\\\\b\\n\\'c\"", "a\\b\\n\\'c"},
+      {"\"\\$HOME\\`x\\`\"", "$HOME`x`"},
+      {"\"it's\"", "it's"},
+      {"'say \"hi\"'", "say \"hi\""},
+      {"'a\\b'", "a\\b"},  // nothing is special between single quotes
+      // Pieces joined into one word.
+      {"/tmp/'my book'\"s\".txt", "/tmp/my books.txt"},
+      {"''", ""},
+      {"  \ta.txt\t ", "a.txt"},
+      {"a\\\nb", "ab"},  // a continued line
+      // Nothing is expanded.
+      {"$HOME/a.txt", "$HOME/a.txt"},
+      {"~/a.txt", "~/a.txt"},
+      {"*.txt", "*.txt"},
+      {"$(date)`id`.txt", "$(date)`id`.txt"},
+      {"a;b&c|d.txt", "a;b&c|d.txt"},
+      {"\xff\xfe.txt", "\xff\xfe.txt"},  // bytes as given
+      {"a\u3000b", "a\u3000b"},          // a blank only in Unicode's sense is part of the word
+      // Not exactly one word.
+      {"", none},
+      {"   ", none},
+      {"a b", none},
+      {"'a.txt' 'b.txt'", none},
+      {"'a.txt' x", none},
+      {"'a.txt", none},
+      {"\"a.txt", none},
+      {"a.txt'", none},
+      {"\"a\\\"", none},
+      {"'it\\'s.txt'", none},  // a backslash cannot put a single quote inside single quotes
+      {"a.txt\\", none},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("text [" + c.text + "]");
+    EXPECT_EQ(posix_shell_word(c.text), c.word);
   }
 }
 

@@ -52,7 +52,12 @@ class Pipe {
   sigset_t none;
   sigemptyset(&none);
   sigprocmask(SIG_SETMASK, &none, nullptr);
-  if (dup2(in.read_end(), STDIN_FILENO) < 0 || dup2(out.write_end(), STDOUT_FILENO) < 0 ||
+  int out_fd = out.write_end();
+  if (!options.stdout_file.empty()) {
+    out_fd = open(options.stdout_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (out_fd < 0) _exit(126);
+  }
+  if (dup2(in.read_end(), STDIN_FILENO) < 0 || dup2(out_fd, STDOUT_FILENO) < 0 ||
       dup2(err.write_end(), STDERR_FILENO) < 0) {
     _exit(126);
   }

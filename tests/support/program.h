@@ -22,6 +22,8 @@ struct RunOptions {
   std::string binary = KARVELIN_BINARY;
   std::string cwd = {};    // the working folder; the test's own when empty
   std::string input = {};  // written to standard input
+  // When set, standard output goes to this file (e.g. /dev/full) and RunResult::out stays empty.
+  std::string stdout_file = {};
   // When set, standard input stays open after `input` and the program gets SIGINT as soon as its
   // standard output holds this text; otherwise standard input is closed after `input`.
   std::optional<std::string> interrupt_when = {};
