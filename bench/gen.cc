@@ -1,5 +1,7 @@
 // Generates the benchmark's input files: one long novel of our own Chinese prose, cut at several
-// sizes, in GBK and in UTF-8, and a text of the same prose without any heading.
+// sizes, in GBK and in UTF-8, and a text of the same prose without any heading; then texts of very
+// short lines, each beside a text of the same size and encoding with lines of a usual length: line
+// feeds only beside ASCII prose, and lines of two characters beside Chinese prose in UTF-8.
 //
 //   karvelin_bench_gen ALPHABET OUT_DIR
 //
@@ -11,6 +13,7 @@
 #include <iconv.h>
 #include <string.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
@@ -43,6 +46,28 @@ const NovelFile kNovels[] = {
 };
 constexpr std::string_view kPlainName = "plain-100mb-gbk.txt";
 constexpr uint64_t kPlainBytes = 100 * kMiB;
+
+constexpr std::string_view kLineFeedsName = "linefeeds-100mb.txt";
+constexpr std::string_view kAsciiProseName = "prose-100mb-ascii.txt";
+constexpr uint64_t kLineFeedsBytes = 100 * kMiB;
+constexpr std::string_view kShortLinesName = "short-lines-70mb-utf8.txt";
+constexpr std::string_view kUtf8ProseName = "prose-70mb-utf8.txt";
+constexpr uint64_t kShortLines = 10'000'000;  // of two characters (three bytes each) and a LF
+constexpr uint64_t kShortLinesBytes = kShortLines * 7;
+
+// Words for the ASCII prose: no digit, and no "Chapter", so that no line reads as a heading.
+constexpr std::string_view kWords[] = {
+    "the",     "of",      "and",      "a",        "to",     "in",      "he",      "was",
+    "that",    "it",      "his",      "her",      "with",   "as",      "had",     "for",
+    "she",     "not",     "at",       "but",      "on",     "they",    "by",      "from",
+    "we",      "were",    "which",    "there",    "all",    "been",    "one",     "when",
+    "would",   "their",   "said",     "could",    "road",   "river",   "house",   "window",
+    "morning", "night",   "letter",   "door",     "garden", "walked",  "looked",  "turned",
+    "waited",  "spoke",   "heard",    "little",   "old",    "long",    "quiet",   "silver",
+    "winter",  "village", "mountain", "stranger", "father", "mother",  "brother", "again",
+    "before",  "through", "under",    "without",  "toward", "because", "perhaps", "never",
+};
+constexpr size_t kLineWidth = 72;
 
 class Draw {
  public:
@@ -219,6 +244,77 @@ void write_plain(const Alphabet& alphabet, const std::string& dir, ToGbk& to_gbk
   output.finish();
 }
 
+// ASCII prose in paragraphs of 40 to 160 words, wrapped at kLineWidth columns, cut to the size of
+// the line feeds.
+void write_ascii_prose(const std::string& dir) {
+  Output output(dir, kAsciiProseName);
+  Draw draw(20240603);
+  std::string text;
+  while (output.size() < kLineFeedsBytes) {
+    text.clear();
+    std::string line;
+    bool sentence_start = true;
+    for (size_t i = 0, words = draw.between(40, 160); i < words; ++i) {
+      std::string word(kWords[draw.below(std::size(kWords))]);
+      if (sentence_start) word[0] = static_cast<char>(word[0] - 'a' + 'A');
+      sentence_start = i + 1 == words || draw.below(10) == 0;
+      if (sentence_start) {
+        word += '.';
+      } else if (draw.below(7) == 0) {
+        word += ',';
+      }
+      if (!line.empty() && line.size() + 1 + word.size() > kLineWidth) {
+        text += line + '\n';
+        line.clear();
+      }
+      if (!line.empty()) line += ' ';
+      line += word;
+    }
+    text += line + '\n';
+    text.resize(std::min<uint64_t>(text.size(), kLineFeedsBytes - output.size()));
+    output.write(text);
+  }
+  output.finish();
+}
+
+void write_line_feeds(const std::string& dir) {
+  Output output(dir, kLineFeedsName);
+  const std::string block(kMiB, '\n');
+  while (output.size() < kLineFeedsBytes) output.write(block);
+  output.finish();
+}
+
+// Lines of two characters that may begin a paragraph (so none is a heading), in UTF-8.
+void write_short_lines(const Alphabet& alphabet, const std::string& dir) {
+  Output output(dir, kShortLinesName);
+  Draw draw(20240604);
+  std::string text;
+  for (uint64_t i = 0; i < kShortLines; ++i) {
+    pick(text, alphabet.openers, draw);
+    pick(text, alphabet.openers, draw);
+    text += '\n';
+    if (text.size() >= kMiB) {
+      output.write(text);
+      text.clear();
+    }
+  }
+  output.write(text);
+  output.finish();
+}
+
+// Chinese prose without headings, in UTF-8, of the same size as the short lines.
+void write_utf8_prose(const Alphabet& alphabet, const std::string& dir) {
+  Output output(dir, kUtf8ProseName);
+  Draw draw(20240605);
+  std::string utf8;
+  while (output.size() < kShortLinesBytes) {
+    utf8.clear();
+    paragraphs(utf8, 4000, alphabet, draw);
+    output.write(utf8);
+  }
+  output.finish();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -231,6 +327,10 @@ int main(int argc, char** argv) {
     ToGbk to_gbk;
     write_novels(alphabet, argv[2], to_gbk);
     write_plain(alphabet, argv[2], to_gbk);
+    write_line_feeds(argv[2]);
+    write_ascii_prose(argv[2]);
+    write_short_lines(alphabet, argv[2]);
+    write_utf8_prose(alphabet, argv[2]);
     return 0;
   } catch (const std::exception& error) {
     std::cerr << "karvelin_bench_gen: " << error.what() << "\n";

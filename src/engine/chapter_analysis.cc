@@ -1,5 +1,6 @@
 #include "engine/chapter_analysis.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -18,7 +19,24 @@ bool is_equals(char32_t c) { return c == U'='; }
 bool is_asterisk(char32_t c) { return c == U'*'; }
 
 bool is_numeral(char32_t c) {
-  return std::u32string_view(U"一二三四五六七八九十百千万").find(c) != std::u32string_view::npos;
+  switch (c) {
+    case U'一':
+    case U'二':
+    case U'三':
+    case U'四':
+    case U'五':
+    case U'六':
+    case U'七':
+    case U'八':
+    case U'九':
+    case U'十':
+    case U'百':
+    case U'千':
+    case U'万':
+      return true;
+    default:
+      return false;
+  }
 }
 
 // Whether `c` may be a decimal digit (Nd) to the regex engine, whatever Unicode version it
@@ -63,15 +81,18 @@ constexpr size_t kMinSeparators = 20;
 constexpr size_t kLinesPerSeparator = 20;
 constexpr size_t kSeparatorLimit = 1000;
 
-// One line of the text, stripped: its text is [start, end) of the content.
-struct Line {
-  size_t start;
-  size_t end;
-};
+// Whether a line that begins with `c` may match a pattern of either table: the union of the
+// tables' tests, written out rather than called through them, since it runs on every line.
+bool may_start_any(char32_t c) {
+  return is_di(c) || is_numeral(c) || may_be_digit(c) || is_capital_c(c) || is_hyphen(c) ||
+         is_equals(c) || is_asterisk(c);
+}
 
 // Line feeds are looked for a block at a time: a count without an early exit is a loop the compiler
-// runs on several characters at once, and most blocks of prose hold none.
+// runs on several characters at once, and most blocks of prose hold none. A short line ends
+// before a block would be counted, so the first few characters are looked at one by one.
 constexpr size_t kBlock = 64;
+constexpr size_t kShortLine = 8;
 
 uint32_t line_feeds_in_block(const char32_t* p) {
   uint32_t n = 0;
@@ -82,39 +103,46 @@ uint32_t line_feeds_in_block(const char32_t* p) {
 // The offset of the first line feed at or after `from`, or the text's length.
 size_t find_line_feed(std::u32string_view text, size_t from) {
   size_t i = from;
+  for (const size_t stop = std::min(text.size(), from + kShortLine); i < stop; ++i) {
+    if (text[i] == U'\n') return i;
+  }
   while (i + kBlock <= text.size() && line_feeds_in_block(text.data() + i) == 0) i += kBlock;
   while (i < text.size() && text[i] != U'\n') ++i;
   return i;
 }
 
-// The text divided at line feeds only: N line feeds give N + 1 lines.
-std::vector<Line> split_lines(std::u32string_view content) {
-  std::vector<Line> lines;
-  size_t begin = 0;
-  while (true) {
-    size_t end = find_line_feed(content, begin);
-    size_t start = begin;
-    while (start < end && is_space(content[start])) ++start;
-    size_t stop = end;
-    while (stop > start && is_space(content[stop - 1])) --stop;
-    lines.push_back({start, stop});
-    if (end == content.size()) break;
-    begin = end + 1;
+// Calls `visit` with each line of `content` that may match a pattern, stripped, in order, and
+// returns how many lines the text has: only a line feed divides lines, and N line feeds give N + 1
+// lines. The lines are taken one at a time and never kept, since a text of short lines holds
+// about as many lines as characters. Whitespace is passed over one character at a time across
+// line ends (runs of empty lines a block at a time), and a line whose first other character no
+// pattern may start with is passed over to its line feed without being stripped.
+template <typename Visit>
+size_t for_each_line(std::u32string_view content, Visit&& visit) {
+  const char32_t* const text = content.data();
+  const size_t size = content.size();
+  size_t line_feeds = 0;
+  size_t i = 0;
+  while (i < size) {
+    const char32_t c = text[i];
+    if (c == U'\n') {
+      ++line_feeds;
+      ++i;
+      if (i < size && text[i] == U'\n') {
+        while (i + kBlock <= size && line_feeds_in_block(text + i) == kBlock) {
+          line_feeds += kBlock;
+          i += kBlock;
+        }
+      }
+    } else if (is_space(c)) {
+      ++i;
+    } else {
+      const size_t end = find_line_feed(content, i + 1);
+      if (may_start_any(c)) visit(strip(content.substr(i, end - i)));
+      i = end;
+    }
   }
-  return lines;
-}
-
-// The indices of the lines that `pattern` matches, in order.
-std::vector<size_t> find_hits(std::u32string_view content, const std::vector<Line>& lines,
-                              const Pattern& pattern) {
-  Regex regex(pattern.text);
-  std::vector<size_t> hits;
-  for (size_t i = 0; i < lines.size(); ++i) {
-    const Line& line = lines[i];
-    if (line.start == line.end || !pattern.may_start(content[line.start])) continue;
-    if (regex.matches_start(content.substr(line.start, line.end - line.start))) hits.push_back(i);
-  }
-  return hits;
+  return line_feeds + 1;
 }
 
 std::u32string decimal(size_t n) {
@@ -122,42 +150,84 @@ std::u32string decimal(size_t n) {
   return std::u32string(digits.begin(), digits.end());
 }
 
+// A pattern compiled, with its filter on the first character.
+struct Matcher {
+  explicit Matcher(const Pattern& p) : pattern(p), regex(p.text) {}
+  bool matches(std::u32string_view line) const {
+    return !line.empty() && pattern.may_start(line.front()) && regex.matches_start(line);
+  }
+  const Pattern& pattern;
+  Regex regex;
+};
+
+// The lines of one separator kind: how many, and where the text of each begins while they are
+// few enough to be used.
+struct SeparatorHits {
+  size_t count = 0;
+  std::vector<size_t> starts;
+};
+
 }  // namespace
 
 std::vector<Chapter> find_chapters(std::u32string_view content, Console& console) {
-  const std::vector<Line> lines = split_lines(content);
+  std::vector<Matcher> headings;
+  for (const Pattern& pattern : kHeadingPatterns) headings.emplace_back(pattern);
+  std::vector<Matcher> separators;
+  for (const Pattern& pattern : kSeparatorPatterns) separators.emplace_back(pattern);
 
+  // One pass over the lines does the work of one pass per pattern. `best` is the first heading
+  // pattern in table order that has matched a line so far (the table's size while none has), and
+  // `chapters` holds its hits. When a line matches an earlier pattern, no line before it did, so
+  // that pattern's hits start with this line and those of the pattern it replaces are dropped.
+  // Patterns after `best` can no longer be chosen and are not tried.
+  size_t best = headings.size();
   std::vector<Chapter> chapters;
-  // Each hit starts on its own line, so a note or preface that quotes a heading's text is never
-  // cut in the middle.
-  auto add = [&](std::u32string title, const Line& line) {
-    if (!chapters.empty()) chapters.back().end_pos = line.start;
-    chapters.push_back({std::move(title), line.start, content.size()});
-  };
-
-  for (const Pattern& pattern : kHeadingPatterns) {
-    std::vector<size_t> hits = find_hits(content, lines, pattern);
-    if (hits.empty()) continue;
-    console.print(U"使用模式 '" + std::u32string(pattern.text) + U"' 找到 " + decimal(hits.size()) +
-                  U" 个章节");
-    chapters.reserve(hits.size());
-    for (size_t i : hits) {
-      const Line& line = lines[i];
-      add(std::u32string(content.substr(line.start, line.end - line.start)), line);
+  std::vector<SeparatorHits> separator_hits(separators.size());
+  const size_t line_count = for_each_line(content, [&](std::u32string_view line) {
+    const size_t start = static_cast<size_t>(line.data() - content.data());
+    for (size_t p = 0; p <= best && p < headings.size(); ++p) {
+      if (!headings[p].matches(line)) continue;
+      if (p < best) {
+        best = p;
+        chapters.clear();
+      }
+      // Each hit starts on its own line, so a note or preface that quotes a heading's text is
+      // never cut in the middle.
+      if (!chapters.empty()) chapters.back().end_pos = start;
+      chapters.push_back({std::u32string(line), start, content.size()});
+      return;
     }
+    if (best < headings.size()) return;  // separators only count without headings
+    for (size_t k = 0; k < separators.size(); ++k) {
+      SeparatorHits& hits = separator_hits[k];
+      if (hits.count >= kSeparatorLimit || !separators[k].matches(line)) continue;
+      // Past the limit the kind is refused whatever the count, so its positions are let go.
+      if (++hits.count < kSeparatorLimit) {
+        hits.starts.push_back(start);
+      } else {
+        hits.starts = {};
+      }
+    }
+  });
+
+  if (best < headings.size()) {
+    console.print(U"使用模式 '" + std::u32string(kHeadingPatterns[best].text) + U"' 找到 " +
+                  decimal(chapters.size()) + U" 个章节");
     return chapters;
   }
 
   console.print(U"未找到标准章节格式，尝试其他方法...");
-  for (const Pattern& pattern : kSeparatorPatterns) {
-    std::vector<size_t> hits = find_hits(content, lines, pattern);
-    size_t n = hits.size();
-    if (n < kMinSeparators || kLinesPerSeparator * n >= lines.size() || n >= kSeparatorLimit) {
+  for (const SeparatorHits& hits : separator_hits) {
+    const size_t n = hits.count;
+    if (n < kMinSeparators || kLinesPerSeparator * n >= line_count || n >= kSeparatorLimit) {
       continue;
     }
     console.print(U"使用分隔符模式找到 " + decimal(n) + U" 个分段");
     chapters.reserve(n);
-    for (size_t i = 0; i < n; ++i) add(U"分段 " + decimal(i + 1), lines[hits[i]]);
+    for (size_t i = 0; i < n; ++i) {
+      const size_t end = i + 1 < n ? hits.starts[i + 1] : content.size();
+      chapters.push_back({U"分段 " + decimal(i + 1), hits.starts[i], end});
+    }
     return chapters;
   }
   return chapters;

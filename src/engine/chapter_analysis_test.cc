@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -203,6 +204,31 @@ TEST(ChapterAnalysisTest, FirstMatchingPatternIsUsedAlone) {
   EXPECT_TRUE(same(r.printed, {pattern_message(R"(^第[\d]+节[^\n]*)", 2)}));
 }
 
+// An earlier pattern that first matches late in the text still wins, alone: the hits of the
+// later patterns before it are dropped, and their lines after it stay inside its chapters.
+TEST(ChapterAnalysisTest, EarlierPatternFoundLateWinsAlone) {
+  Text text;
+  for (std::u32string_view line : {U"一、序", U"1. 缘起", U"Chapter 1", U"第1节"}) {
+    text.add(line);
+    text.add_prose(2);
+  }
+  size_t first = text.add(U"第一章");
+  for (std::u32string_view line : {U"二、续", U"2. 又起", U"Chapter 2", U"第2节"}) {
+    text.add(line);
+    text.add_prose(1);
+  }
+  size_t second = text.add(U"\u3000第二章 归");
+  text.add_prose(2);
+
+  Result r = analyse(text.content);
+  EXPECT_TRUE(same(r.printed, {std::string(kPattern1) + "2 个章节"}));
+  std::vector<Chapter> expected = {
+      {U"第一章", first, second + 1},
+      {U"第二章 归", second + 1, text.content.size()},
+  };
+  EXPECT_TRUE(same(describe(r.chapters), describe(expected)));
+}
+
 // The records cover the text from the first heading on, each from its own heading line.
 TEST(ChapterAnalysisTest, RecordsStartOnTheirOwnLines) {
   Text text;
@@ -351,6 +377,68 @@ TEST(ChapterAnalysisTest, SeparatorKindOrder) {
   ASSERT_EQ(r.chapters.size(), 25u);
   EXPECT_EQ(r.chapters[1].start_pos, s.starts[3]);
   EXPECT_EQ(r.chapters[0].end_pos, s.starts[3]);
+}
+
+// Runs of empty or blank lines count line by line, however long, and the separator lines after
+// them start where they stand: 20 separators are refused in 400 lines and accepted in 401.
+TEST(ChapterAnalysisTest, RunsOfEmptyLinesCount) {
+  struct Case {
+    size_t run;
+    std::u32string blank;
+  } cases[] = {
+      {1, U""},  {2, U""},   {63, U""},   {64, U""},
+      {65, U""}, {129, U""}, {1000, U""}, {7, U" \t\u3000"},
+  };
+  for (const auto& c : cases) {
+    for (size_t total : {400, 401}) {
+      SCOPED_TRACE(std::to_string(c.run) + " blank lines \"" + to_utf8(c.blank) + "\" at a time, " +
+                   std::to_string(total) + " lines");
+      Text text;
+      std::vector<size_t> starts;
+      size_t blanks = total - 1 - 20;  // the last line is the empty one after the final line feed
+      for (size_t i = 0; i < 20; ++i) {
+        starts.push_back(text.add(U"-----"));
+        for (size_t n = i == 19 ? blanks : std::min(c.run, blanks); n > 0; --n, --blanks) {
+          text.add(c.blank);
+        }
+      }
+      ASSERT_EQ(text.lines + 1, total);
+      Result r = analyse(text.content);
+      if (total == 400) {
+        EXPECT_TRUE(r.chapters.empty());
+        continue;
+      }
+      ASSERT_EQ(r.chapters.size(), 20u);
+      for (size_t i = 0; i < 20; ++i) EXPECT_EQ(r.chapters[i].start_pos, starts[i]) << i;
+    }
+  }
+}
+
+// A kind with 1,000 lines or more is refused whatever the number of lines, and the next kind is
+// still counted and may be used.
+TEST(ChapterAnalysisTest, SeparatorKindOverTheLimit) {
+  for (size_t dashes : {1000, 1500}) {
+    SCOPED_TRACE(dashes);
+    std::vector<std::u32string> special;
+    std::vector<size_t> equals;
+    for (size_t i = 0; i < dashes; ++i) {
+      special.push_back(U"-----");
+      if (i % 50 == 0) {
+        equals.push_back(special.size());
+        special.push_back(U"=====");
+      }
+    }
+    ASSERT_EQ(equals.size(), dashes / 50);
+    SpreadText s(special, 40000);
+    Result r = analyse(s.text.content);
+    EXPECT_TRUE(
+        same(r.printed, {std::string(kFallback),
+                         "使用分隔符模式找到 " + std::to_string(equals.size()) + " 个分段"}));
+    ASSERT_EQ(r.chapters.size(), equals.size());
+    for (size_t i = 0; i < equals.size(); ++i) {
+      EXPECT_EQ(r.chapters[i].start_pos, s.starts[equals[i]]) << i;
+    }
+  }
 }
 
 }  // namespace

@@ -4,24 +4,6 @@
 
 namespace karvelin {
 
-bool is_space(char32_t c) {
-  if (c <= 0x20) return (c >= 0x09 && c <= 0x0D) || (c >= 0x1C && c <= 0x20);
-  if (c < 0x85) return false;
-  switch (c) {
-    case 0x85:
-    case 0xA0:
-    case 0x1680:
-    case 0x2028:
-    case 0x2029:
-    case 0x202F:
-    case 0x205F:
-    case 0x3000:
-      return true;
-    default:
-      return c >= 0x2000 && c <= 0x200A;
-  }
-}
-
 size_t leading_space(std::u32string_view s) {
   size_t i = 0;
   while (i < s.size() && is_space(s[i])) ++i;

@@ -12,8 +12,25 @@ namespace karvelin {
 
 // The 29 whitespace characters every strip removes: U+0009..U+000D, U+001C..U+001F, U+0020,
 // U+0085, U+00A0, U+1680, U+2000..U+200A, U+2028, U+2029, U+202F, U+205F, U+3000.
-// U+200B and U+FEFF are not whitespace.
-bool is_space(char32_t c);
+// U+200B and U+FEFF are not whitespace. Inline, since passes over the whole text call it on
+// every character of a blank line.
+inline bool is_space(char32_t c) {
+  if (c <= 0x20) return (c >= 0x09 && c <= 0x0D) || (c >= 0x1C && c <= 0x20);
+  if (c < 0x85 || c > 0x3000) return false;
+  switch (c) {
+    case 0x85:
+    case 0xA0:
+    case 0x1680:
+    case 0x2028:
+    case 0x2029:
+    case 0x202F:
+    case 0x205F:
+    case 0x3000:
+      return true;
+    default:
+      return c >= 0x2000 && c <= 0x200A;
+  }
+}
 
 // `s` without leading and trailing whitespace (a view into `s`).
 std::u32string_view strip(std::u32string_view s);
