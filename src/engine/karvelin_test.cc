@@ -46,7 +46,6 @@ struct Engine {
 
 using Lines = std::vector<std::string>;
 
-
 TEST(KarvelinTest, NewObjectIsEmpty) {
   Karvelin a;
   EXPECT_FALSE(a.encoding.has_value());
