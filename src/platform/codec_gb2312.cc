@@ -62,7 +62,9 @@ class Gb2312Decoder final : public SequenceDecoder {
 
  private:
   const unsigned char* decode_run(const unsigned char* s, const unsigned char* e, bool final,
-                                  char32_t*& o, const ErrorPlace& place) override {
+                                  char32_t*& out, const ErrorPlace& place) override {
+    const Gb2312Table& table = table_;
+    char32_t* o = out;
     while (s < e) {
       unsigned b = *s;
       if (b < 0x80) {
@@ -73,15 +75,16 @@ class Gb2312Decoder final : public SequenceDecoder {
       if (b < 0xA1 || b > 0xF7) place.fail(s, 1, "invalid lead byte");
       if (s + 1 == e) {
         if (final) place.fail(s, 1, kCutShort);
-        return s;
+        break;
       }
       unsigned t = s[1];
       if (t < 0xA1 || t > 0xFE) place.fail(s, 1, "invalid trail byte");
-      char16_t c = table_.to_unicode[(b - 0xA1) * Gb2312Table::kSide + (t - 0xA1)];
+      char16_t c = table.to_unicode[(b - 0xA1) * Gb2312Table::kSide + (t - 0xA1)];
       if (c == 0) place.fail(s, 2, "no character in GB 2312");
       *o++ = c;
       s += 2;
     }
+    out = o;
     return s;
   }
 
