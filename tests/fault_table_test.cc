@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/utext.h"
 #include "support/novel.h"
 #include "support/program.h"
 #include "support/transcript.h"
@@ -524,7 +525,7 @@ TEST(FaultTableTest, UnusualInputFiles) {
 // error names that file, the first part stays.
 Row long_name_row(const TempDir& dir) {
   const std::u32string hanzi = common_hanzi();
-  const std::string base = utf8(std::u32string_view(hanzi).substr(100, 66));  // 198 bytes
+  const std::string base = to_utf8(std::u32string_view(hanzi).substr(100, 66));  // 198 bytes
   const Novel novel =
       novel_with_headings({U"第一章", U"第二章 " + hanzi.substr(10, 10), U"第三章"}, 600, 12);
   const std::string bytes = write(dir, base + ".txt", encode_as(novel.text, kGbk));

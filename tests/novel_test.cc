@@ -34,7 +34,7 @@ TEST(NovelTest, ChineseNumbers) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.n);
-    EXPECT_EQ(utf8(chinese_number(c.n)), utf8(c.text));
+    EXPECT_EQ(to_utf8(chinese_number(c.n)), to_utf8(c.text));
   }
 }
 
@@ -45,13 +45,13 @@ TEST(NovelTest, HeadingsStandWhereTheNovelSays) {
   Novel novel = generate_novel(options);
   ASSERT_EQ(novel.titles.size(), 120u);
   ASSERT_EQ(novel.starts.size(), 120u);
-  EXPECT_EQ(utf8(novel.titles[11].substr(0, 4)), "第十二章");
-  EXPECT_EQ(utf8(novel.titles[100].substr(0, 5)), "第101章");  // 一百零一 holds 零
-  EXPECT_EQ(utf8(novel.titles[109].substr(0, 6)), "第一百一十章");
+  EXPECT_EQ(to_utf8(novel.titles[11].substr(0, 4)), "第十二章");
+  EXPECT_EQ(to_utf8(novel.titles[100].substr(0, 5)), "第101章");  // 一百零一 holds 零
+  EXPECT_EQ(to_utf8(novel.titles[109].substr(0, 6)), "第一百一十章");
 
   size_t headings = 0;
   size_t line_start = 0;
-  for (const std::string& line : lines(utf8(novel.text))) {
+  for (const std::string& line : lines(to_utf8(novel.text))) {
     std::u32string text = *from_utf8(line);
     std::u32string_view stripped = strip(text);
     if (stripped.starts_with(U"第") && stripped.find(U'章') != std::u32string_view::npos) {

@@ -1,77 +1,22 @@
+// Every family through codec.h: the name table, the errors each family reports the same way, and
+// Chinese text in and out of every codec that carries it.
 #include "platform/codec.h"
 
 #include <gtest/gtest.h>
-#include <unicode/ucnv.h>
 
 #include <cstdint>
 #include <cstdio>
-#include <fstream>
-#include <iterator>
-#include <memory>
-#include <random>
 #include <string>
-#include <vector>
+#include <utility>
 
 #include "platform/errors.h"
-#include "platform/utext.h"
+#include "support/codec_check.h"
 #include "support/novel.h"
 
 namespace karvelin {
 namespace {
 
 using namespace std::string_literals;
-
-// The common characters that `codec` can encode.
-std::u32string encodable_hanzi(const Codec& codec) {
-  std::u32string kept;
-  for (char32_t c : common_hanzi()) {
-    try {
-      codec.encode(std::u32string(1, c));
-      kept += c;
-    } catch (const EncodeError&) {
-    }
-  }
-  return kept;
-}
-
-// Chinese prose of `length` characters from `chars`: sentences of 4 to 15 characters, each closed
-// by a full-width comma or full stop, a line end after every fifth sentence.
-std::u32string prose(const std::u32string& chars, size_t length, unsigned seed = 1) {
-  std::minstd_rand rng(seed);
-  std::u32string text;
-  int sentences = 0;
-  while (text.size() < length) {
-    for (unsigned n = 4 + rng() % 12; n > 0; --n) text += chars[rng() % chars.size()];
-    text += rng() % 3 == 0 ? U'。' : U'，';
-    if (++sentences % 5 == 0) text += U'\n';
-  }
-  text.resize(length);
-  return text;
-}
-
-// Decodes `bytes` fed in blocks of `block` bytes (0: all at once).
-std::u32string decode(const Codec& codec, std::string_view bytes, size_t block = 0) {
-  Decoder decoder(codec);
-  std::u32string out;
-  if (block == 0) block = std::max<size_t>(bytes.size(), 1);
-  for (size_t i = 0; i < bytes.size(); i += block) decoder.feed(bytes.substr(i, block), out);
-  decoder.finish(out);
-  return out;
-}
-
-std::string hex(std::string_view bytes) {
-  std::string out;
-  for (unsigned char b : bytes) {
-    out += "0123456789ABCDEF"[b >> 4];
-    out += "0123456789ABCDEF"[b & 15];
-    out += ' ';
-  }
-  return out;
-}
-
-std::string show(std::u32string_view text) { return to_utf8(text); }
-
-const std::vector<size_t> kBlockSizes = {1, 2, 3, 4, 5, 7, 0};
 
 TEST(CodecLookup, ResolvesEveryTableNameWhateverTheCaseAndKeepsTheSpelling) {
   const char* names[] = {
@@ -91,7 +36,7 @@ TEST(CodecLookup, ResolvesEveryTableNameWhateverTheCaseAndKeepsTheSpelling) {
     Codec codec = Codec::lookup(name);
     EXPECT_EQ(codec.name(), name);
     // Every codec of the table opens and carries ASCII text with a line end both ways.
-    EXPECT_EQ(decode(codec, codec.encode(U"Chapter 1\n")), U"Chapter 1\n");
+    EXPECT_EQ(decode_in_blocks(codec, codec.encode(U"Chapter 1\n")), U"Chapter 1\n");
   }
 }
 
@@ -110,89 +55,6 @@ TEST(CodecLookup, OtherNamesAreUnknownEncodings) {
   for (const char* name : names) {
     SCOPED_TRACE(name);
     EXPECT_THROW(Codec::lookup(name), UnknownEncoding);
-  }
-}
-
-TEST(CodecMarks, DecodingConsumesOnlyTheMarksOfMarkedCodecs) {
-  struct Case {
-    const char* codec;
-    std::string bytes;
-    std::u32string text;
-  };
-  const Case cases[] = {
-      {"utf-8-sig",
-       "\xEF\xBB\xBF"
-       "a",
-       U"a"},
-      {"UTF-8-SIG",
-       "\xEF\xBB\xBF\xEF\xBB\xBF"
-       "a",
-       U"\uFEFFa"},
-      {"utf-8-sig", "a", U"a"},
-      {"utf-8-sig", "\xEF\xBB\xBF", U""},
-      {"utf-8-sig", "", U""},
-      {"utf-8",
-       "\xEF\xBB\xBF"
-       "a",
-       U"\uFEFFa"},
-      {"utf-16",
-       "\xFF\xFE"
-       "a\0"s,
-       U"a"},
-      {"UTF-16", "\xFE\xFF\0a"s, U"a"},
-      {"utf-16", "a\0\x2D\x4E"s, U"a中"},
-      {"utf-16", "\xFF\xFE\xFF\xFE", U"\uFEFF"},
-      {"utf-16", "\xFE\xFF\xFE\xFF", U"\uFEFF"},
-      {"utf-16le",
-       "\xFF\xFE"
-       "a\0"s,
-       U"\uFEFFa"},
-      {"utf-16be", "\xFE\xFF\0a"s, U"\uFEFFa"},
-      {"UTF-32", "\xFF\xFE\0\0a\0\0\0"s, U"a"},
-      {"UTF-32", "\0\0\xFE\xFF\0\0\0a"s, U"a"},
-      {"utf-32", "a\0\0\0"s, U"a"},
-      {"UTF-32LE", "\xFF\xFE\0\0"s, U"\uFEFF"},
-      {"latin1", "\xFF\xFE", U"\u00FF\u00FE"},
-  };
-  for (const Case& c : cases) {
-    Codec codec = Codec::lookup(c.codec);
-    for (size_t block : kBlockSizes) {
-      SCOPED_TRACE(std::string(c.codec) + " on " + hex(c.bytes) + " block " +
-                   std::to_string(block));
-      EXPECT_EQ(decode(codec, c.bytes, block), c.text);
-    }
-  }
-}
-
-TEST(CodecMarks, EncodingWritesTheMarkFirstEvenForEmptyText) {
-  struct Case {
-    const char* codec;
-    std::u32string text;
-    std::string bytes;
-  };
-  const Case cases[] = {
-      {"utf-8-sig", U"", "\xEF\xBB\xBF"},
-      {"UTF-8-SIG", U"a",
-       "\xEF\xBB\xBF"
-       "a"},
-      {"utf-16", U"", "\xFF\xFE"},
-      {"UTF-16", U"a\U0001F600",
-       "\xFF\xFE"
-       "a\0\x3D\xD8\x00\xDE"s},
-      {"UTF-32", U"", "\xFF\xFE\0\0"s},
-      {"utf-32", U"a", "\xFF\xFE\0\0a\0\0\0"s},
-      {"utf-16le", U"a", "a\0"s},
-      {"utf-16be", U"a", "\0a"s},
-      {"utf-16be", U"", ""},
-      {"UTF-32BE", U"a", "\0\0\0a"s},
-      {"utf-8", U"\uFEFF", "\xEF\xBB\xBF"},
-      {"gbk", U"", ""},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.codec) + " on \"" + show(c.text) + "\"");
-    Codec codec = Codec::lookup(c.codec);
-    EXPECT_EQ(hex(codec.encode(c.text)), hex(c.bytes));
-    EXPECT_EQ(codec.encoded_size(c.text), c.bytes.size());
   }
 }
 
@@ -254,7 +116,7 @@ TEST(CodecDecode, InvalidInputNamesTheCodecTheBytesAndTheirOffsetInTheWholeInput
       SCOPED_TRACE(std::string(c.codec) + " on " + hex(c.bytes) + " block " +
                    std::to_string(block));
       try {
-        decode(codec, c.bytes, block);
+        decode_in_blocks(codec, c.bytes, block);
         ADD_FAILURE() << "no error";
       } catch (const DecodeError& e) {
         std::string message = e.what();
@@ -264,253 +126,6 @@ TEST(CodecDecode, InvalidInputNamesTheCodecTheBytesAndTheirOffsetInTheWholeInput
             << message;
       }
     }
-  }
-}
-
-TEST(CodecDecode, CutSequenceWaitsForTheNextBlockAndFailsOnlyAtFinish) {
-  Codec codec = Codec::lookup("utf-8");
-  Decoder decoder(codec);
-  std::u32string out;
-  decoder.feed("a\xE4", out);
-  decoder.feed("\xB8", out);
-  EXPECT_EQ(out, U"a");
-  decoder.feed("\xAD", out);
-  EXPECT_EQ(out, U"a中");
-  decoder.feed("\xE4\xB8", out);
-  EXPECT_THROW(decoder.finish(out), DecodeError);
-}
-
-TEST(CodecDecode, Gb2312ReadsGb2312TextAndRefusesGbkOnlyCharacters) {
-  Codec gbk = Codec::lookup("gbk");
-  Codec gb2312 = Codec::lookup("gb2312");
-  // The common characters all belong to GB 2312, where GBK agrees with it.
-  std::u32string text = prose(common_hanzi(), 3000);
-  std::string bytes = gbk.encode(text);
-  EXPECT_EQ(decode(gb2312, bytes), text);
-  EXPECT_EQ(gb2312.encode(text), bytes);
-  for (std::u32string extra : {U"丂", U"ⅰ", U"\uE000"}) {
-    SCOPED_TRACE(show(extra));
-    EXPECT_THROW(decode(gb2312, gbk.encode(U"啊" + extra)), DecodeError);
-    EXPECT_THROW(gb2312.encode(U"啊" + extra), EncodeError);
-  }
-}
-
-TEST(CodecDecode, DoubleByteCodecsReadEveryCharacterAsIcuDoes) {
-  struct Case {
-    const char* codec;
-    const char* icu_name;
-    std::string extra;  // valid longer sequences
-  };
-  const Case cases[] = {
-      {"gbk", "GBK", ""},
-      {"big5", "Big5", ""},
-      {"gb18030", "GB18030", "\x81\x30\x81\x30\x81\x30\x84\x36\x90\x30\x81\x30\xE3\x32\x9A\x35"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.codec);
-    UErrorCode err = U_ZERO_ERROR;
-    std::unique_ptr<UConverter, void (*)(UConverter*)> icu(ucnv_open(c.icu_name, &err), ucnv_close);
-    ucnv_setToUCallBack(icu.get(), UCNV_TO_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &err);
-    ASSERT_TRUE(U_SUCCESS(err));
-    auto icu_reads = [&icu](const std::string& bytes) {
-      UErrorCode e = U_ZERO_ERROR;
-      std::u16string units(2 * bytes.size() + 2, u'\0');
-      int32_t n = ucnv_toUChars(icu.get(), units.data(), static_cast<int32_t>(units.size()),
-                                bytes.data(), static_cast<int32_t>(bytes.size()), &e);
-      units.resize(U_SUCCESS(e) ? n : 0);
-      return units;
-    };
-    // Every byte and every pair that ICU reads as text, one after another.
-    std::string input;
-    for (int b = 0x80; b <= 0xFF; ++b) {
-      std::string one(1, static_cast<char>(b));
-      if (!icu_reads(one).empty()) input += one;
-    }
-    for (int lead = 0x81; lead <= 0xFE; ++lead) {
-      for (int trail = 0x40; trail <= 0xFF; ++trail) {
-        std::string two = {static_cast<char>(lead), static_cast<char>(trail)};
-        if (!icu_reads(two).empty()) input += two;
-      }
-    }
-    input += c.extra;
-    std::u32string expected;
-    std::u16string units = icu_reads(input);
-    ASSERT_FALSE(units.empty());
-    for (size_t i = 0; i < units.size(); ++i) {
-      char32_t u = units[i];
-      if (u >= 0xD800 && u <= 0xDBFF) u = 0x10000 + ((u - 0xD800) << 10) + (units[++i] - 0xDC00);
-      expected += u;
-    }
-    Codec codec = Codec::lookup(c.codec);
-    for (size_t block : {1, 3, 0}) {
-      SCOPED_TRACE(block);
-      EXPECT_EQ(decode(codec, input, block), expected);
-    }
-  }
-}
-
-TEST(CodecDecode, Latin1MapsEveryByteToTheSameCodePoint) {
-  std::string bytes;
-  std::u32string text;
-  for (int b = 0; b < 256; ++b) {
-    bytes += static_cast<char>(b);
-    text += static_cast<char32_t>(b);
-  }
-  Codec codec = Codec::lookup("latin1");
-  EXPECT_EQ(codec.encode(text), bytes);
-  std::u32string expected = text;
-  expected[0x0D] = U'\n';  // newline translation
-  EXPECT_EQ(decode(codec, bytes), expected);
-  EXPECT_THROW(codec.encode(U"\u0100"), EncodeError);
-}
-
-TEST(CodecDecode, NewlinesAreTranslatedAlsoAcrossBlocks) {
-  const std::u32string text = U"a\r\nb\rc\n\r\r\nd\r\n\n中\r";
-  const std::u32string expected = U"a\nb\nc\n\n\nd\n\n中\n";
-  for (const char* name :
-       {"utf-8", "utf-16le", "utf-16be", "UTF-32", "gbk", "gb18030", "gb2312", "big5"}) {
-    Codec codec = Codec::lookup(name);
-    const std::string bytes = codec.encode(text);
-    for (size_t block = 0; block <= 9; ++block) {
-      SCOPED_TRACE(std::string(name) + " block " + std::to_string(block));
-      EXPECT_EQ(decode(codec, bytes, block), expected);
-    }
-  }
-  // Marked codecs whose input starts without a mark: the first bytes wait until it is clear that
-  // they are no mark, and may hold a CR.
-  struct Case {
-    const char* codec;
-    std::string bytes;
-  };
-  const Case unmarked[] = {{"utf-16", "\r\0\r\0\n\0x\0"s},
-                           {"UTF-32", "\r\0\0\0\r\0\0\0\n\0\0\0x\0\0\0"s},
-                           {"utf-8-sig", "\r\r\nx"}};
-  for (const Case& c : unmarked) {
-    for (size_t block = 0; block <= 5; ++block) {
-      SCOPED_TRACE(std::string(c.codec) + " block " + std::to_string(block));
-      EXPECT_EQ(decode(Codec::lookup(c.codec), c.bytes, block), U"\n\nx");
-    }
-  }
-}
-
-TEST(CodecDecode, BlockSizeDoesNotChangeTheText) {
-  const std::u32string hanzi = common_hanzi();
-  const std::u32string text = prose(hanzi, 2000) + U"𠀀😀 end";
-  for (const char* name : {"utf-8", "utf-8-sig", "utf-16", "utf-16be", "UTF-32", "gb18030"}) {
-    Codec codec = Codec::lookup(name);
-    const std::string bytes = codec.encode(text);
-    for (size_t block : kBlockSizes) {
-      SCOPED_TRACE(std::string(name) + " block " + std::to_string(block));
-      EXPECT_EQ(decode(codec, bytes, block), text);
-    }
-  }
-  // Codecs that ICU decodes as a stream, with ICU's own carry-over between blocks.
-  struct Case {
-    const char* codec;
-    std::u32string text;
-  };
-  const Case icu_cases[] = {
-      {"Shift_JIS", U"日本語の文章です。\nカタカナｶﾀｶﾅ"},
-      {"EUC-JP", U"日本語の文章です。\n"},
-      {"EUC-KR", U"한국어 문장입니다.\n"},
-      {"ISO-2022-JP", U"日本語のabc文章です。\n"},
-      {"KOI8-R", U"Русский текст\n"},
-  };
-  for (const Case& c : icu_cases) {
-    Codec codec = Codec::lookup(c.codec);
-    const std::string bytes = codec.encode(c.text);
-    for (size_t block : kBlockSizes) {
-      SCOPED_TRACE(std::string(c.codec) + " block " + std::to_string(block));
-      EXPECT_EQ(decode(codec, bytes, block), c.text);
-    }
-  }
-}
-
-TEST(CodecUtf8, EdgeCharactersAndInvalidFormsAmidRunsOfThreeByteCharacters) {
-  // Runs of three-byte characters take a faster path than the rest; what sits next to them must
-  // come out as the general rules say, whatever the block size.
-  const std::u32string run(40, U'中');
-  const std::string run_bytes = to_utf8(run);
-  Codec codec = Codec::lookup("utf-8");
-  for (char32_t c :
-       {0x7Fu, 0x80u, 0x7FFu, 0x800u, 0xD7FFu, 0xE000u, 0xFFFDu, 0xFFFFu, 0x10000u, 0x10FFFFu}) {
-    const std::u32string text = run + c + run + U"\n" + c;
-    const std::string bytes = to_utf8(text);
-    SCOPED_TRACE(hex(to_utf8(c)));
-    EXPECT_EQ(hex(codec.encode(text)), hex(bytes));
-    EXPECT_EQ(codec.encoded_size(text), bytes.size());
-    for (size_t block : {1, 2, 3, 4, 5, 7, 64, 0}) {
-      SCOPED_TRACE(block);
-      EXPECT_EQ(decode(codec, bytes, block), text);
-    }
-  }
-  struct Bad {
-    std::string bytes;
-    const char* shown;
-  };
-  const Bad bad[] = {
-      {"\xE0\x9F\xBF", "0xE0"},      // overlong three-byte form of U+07FF
-      {"\xED\xA0\x80", "0xED"},      // surrogate U+D800
-      {"\xED\xBF\xBF", "0xED"},      // surrogate U+DFFF
-      {"\xE4\xB8", "0xE4 0xB8"},     // cut short by the next character
-      {"\xF0\x8F\xBF\xBF", "0xF0"},  // overlong four-byte form of U+FFFF
-      {"\xF4\x90\x80\x80", "0xF4"},  // above U+10FFFF
-      {"\xBF", "0xBF"},              // stray continuation byte
-  };
-  for (const Bad& b : bad) {
-    const std::string bytes = run_bytes + b.bytes + run_bytes;
-    for (size_t block : {1, 3, 4, 64, 0}) {
-      SCOPED_TRACE(hex(b.bytes) + " block " + std::to_string(block));
-      try {
-        decode(codec, bytes, block);
-        ADD_FAILURE() << "no error";
-      } catch (const DecodeError& e) {
-        EXPECT_NE(std::string(e.what()).find(std::string(b.shown) + " at offset 120"),
-                  std::string::npos)
-            << e.what();
-      }
-    }
-  }
-  for (char32_t c : {0xD800u, 0xDFFFu, 0x110000u, 0xFFFFFFFFu}) {
-    char expected[40];
-    std::snprintf(expected, sizeof expected, "U+%04X at index 40", static_cast<unsigned>(c));
-    SCOPED_TRACE(expected);
-    const std::u32string text = run + c + run;
-    try {
-      codec.encode(text);
-      ADD_FAILURE() << "no error";
-    } catch (const EncodeError& e) {
-      EXPECT_NE(std::string(e.what()).find(expected), std::string::npos) << e.what();
-    }
-    EXPECT_THROW(codec.encoded_size(text), EncodeError);
-  }
-}
-
-TEST(CodecDecode, LongBlocksKeepSequencesAndOffsetsAcrossTheDecodersPieces) {
-  // A block is decoded a piece at a time; sequences of every length must cross the pieces' seams,
-  // and an error far into a long block must still name its offset in the whole input.
-  std::u32string text;
-  const char32_t mix[] = {U'中', U'a', U'é', U'𠀀', U'\n', U'文', U'😀', U'。'};
-  for (size_t i = 0; text.size() < 60000; ++i) text += mix[(i * 7 + i / 5) % std::size(mix)];
-  for (const char* name : {"utf-8", "gb18030", "utf-16le"}) {
-    Codec codec = Codec::lookup(name);
-    const std::string bytes = codec.encode(text);
-    for (size_t block : {size_t{0}, size_t{40000}, size_t{16385}}) {
-      SCOPED_TRACE(std::string(name) + " block " + std::to_string(block));
-      EXPECT_EQ(decode(codec, bytes, block), text);
-    }
-  }
-  Codec utf8 = Codec::lookup("utf-8");
-  const std::string good = utf8.encode(text);
-  size_t at = 50000;  // the first character boundary from there on
-  while ((static_cast<unsigned char>(good[at]) & 0xC0) == 0x80) ++at;
-  const std::string bad = good.substr(0, at) + "\xFF" + good.substr(at);
-  try {
-    decode(utf8, bad);
-    ADD_FAILURE() << "no error";
-  } catch (const DecodeError& e) {
-    EXPECT_NE(std::string(e.what()).find("0xFF at offset " + std::to_string(at)), std::string::npos)
-        << e.what();
   }
 }
 
@@ -525,12 +140,16 @@ TEST(CodecRoundTrip, ChineseTextSurvivesDecodeAndEncode) {
         Case{"UTF-32", true}, Case{"GB18030", true}, Case{"Big5", false}}) {
     SCOPED_TRACE(c.codec);
     Codec codec = Codec::lookup(c.codec);
-    std::u32string chars = c.all_hanzi ? common_hanzi() : encodable_hanzi(codec);
-    ASSERT_GT(chars.size(), 100u);
-    std::u32string text = U"第1章\n" + prose(chars, 20000, 7);
+    NovelOptions options;
+    options.seed = 7;
+    if (!c.all_hanzi) {
+      ASSERT_GT(hanzi_for(c.codec).size(), 100u);
+      options.fits_codec = c.codec;
+    }
+    std::u32string text = U"第1章\n" + make_paragraphs(20000, options);
     std::string bytes = codec.encode(text);
-    EXPECT_EQ(decode(codec, bytes, 4096), text);
-    EXPECT_EQ(codec.encode(decode(codec, bytes, 1000)), bytes);
+    EXPECT_EQ(decode_in_blocks(codec, bytes, 4096), text);
+    EXPECT_EQ(codec.encode(decode_in_blocks(codec, bytes, 1000)), bytes);
     EXPECT_EQ(codec.encoded_size(text), bytes.size());
   }
 }
@@ -592,56 +211,10 @@ TEST(CodecEncode, IndexCountsCharactersAcrossChunksAndSurrogatesAlwaysFail) {
   }
 }
 
-// The converter's strict callback: every character it cannot map stops the conversion.
-void stop_on_every_unmappable(const void*, UConverterFromUnicodeArgs*, const UChar*, int32_t,
-                              UChar32, UConverterCallbackReason, UErrorCode*) {}
-
-TEST(CodecEncode, DoubleByteCodecsWriteEveryBmpCharacterAsIcuDoes) {
-  const std::pair<const char*, const char*> codecs[] = {
-      {"gbk", "GBK"}, {"gb18030", "GB18030"}, {"big5", "Big5"}};
-  for (const auto& [name, icu_name] : codecs) {
-    SCOPED_TRACE(name);
-    UErrorCode err = U_ZERO_ERROR;
-    std::unique_ptr<UConverter, void (*)(UConverter*)> icu(ucnv_open(icu_name, &err), ucnv_close);
-    ucnv_setFromUCallBack(icu.get(), stop_on_every_unmappable, nullptr, nullptr, nullptr, &err);
-    ASSERT_TRUE(U_SUCCESS(err));
-    Codec codec = Codec::lookup(name);
-    std::u32string all;
-    std::string all_bytes;
-    for (char32_t c = 0; c <= 0xFFFF; ++c) {
-      const UChar unit = static_cast<UChar>(c);
-      char bytes[16];
-      UErrorCode e = U_ZERO_ERROR;
-      const int32_t n = ucnv_fromUChars(icu.get(), bytes, sizeof bytes, &unit, 1, &e);
-      const std::u32string one(1, c);
-      char shown[32];
-      std::snprintf(shown, sizeof shown, "U+%04X", static_cast<unsigned>(c));
-      if (U_SUCCESS(e)) {
-        const std::string expected(bytes, static_cast<size_t>(n));
-        ASSERT_EQ(hex(codec.encode(one)), hex(expected)) << shown;
-        ASSERT_EQ(codec.encoded_size(one), expected.size()) << shown;
-        all += c;
-        all_bytes += expected;
-        continue;
-      }
-      try {
-        codec.encode(one);
-        FAIL() << shown << " encoded, but ICU cannot encode it";
-      } catch (const EncodeError& error) {
-        ASSERT_NE(std::string(error.what()).find(std::string(shown) + " at index 0"),
-                  std::string::npos)
-            << error.what();
-      }
-      ASSERT_THROW(codec.encoded_size(one), EncodeError) << shown;
-    }
-    // All of them in one text, as a part holds them.
-    EXPECT_EQ(codec.encode(all), all_bytes);
-    EXPECT_EQ(codec.encoded_size(all), all_bytes.size());
-  }
-}
-
 TEST(CodecEncode, EncodedSizeEqualsTheEncodedLength) {
-  const std::u32string chinese = prose(common_hanzi(), 30000, 3);
+  NovelOptions options;
+  options.seed = 3;
+  const std::u32string chinese = make_paragraphs(30000, options);
   const std::u32string mixed = U"Chapter 1 café ½\n" + chinese + U"𠀀😀";
   struct Case {
     const char* codec;

@@ -5,11 +5,9 @@
 
 #include <fstream>
 #include <iterator>
-#include <random>
 #include <string>
 
 #include "platform/codec.h"
-#include "platform/errors.h"
 #include "platform/utext.h"
 #include "support/novel.h"
 
@@ -17,25 +15,6 @@ namespace karvelin {
 namespace {
 
 using namespace std::string_literals;
-
-// Chinese prose of `length` characters from those of `chars` that `codec` can encode.
-std::u32string prose(const Codec& codec, size_t length) {
-  std::u32string chars;
-  for (char32_t c : common_hanzi()) {
-    try {
-      codec.encode(std::u32string(1, c));
-      chars += c;
-    } catch (const EncodeError&) {
-    }
-  }
-  std::minstd_rand rng(11);
-  std::u32string text;
-  while (text.size() < length) {
-    for (unsigned n = 4 + rng() % 12; n > 0; --n) text += chars[rng() % chars.size()];
-    text += rng() % 3 == 0 ? U"。\n" : U"，";
-  }
-  return text;
-}
 
 TEST(IcuDetector, EmptySampleGivesNothing) {
   Detection d = make_icu_detector()->detect("");
@@ -93,7 +72,10 @@ TEST(IcuDetector, ChineseTextIsDetectedAndDecodesWithTheDetectedName) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.codec);
     Codec codec = Codec::lookup(c.codec);
-    std::u32string text = prose(codec, 3000);
+    NovelOptions options;
+    options.seed = 11;
+    options.fits_codec = c.codec;
+    std::u32string text = make_paragraphs(3000, options);
     text.insert(0, from_utf8(c.heading).value());
     std::string bytes = codec.encode(text);
     Detection d = detector->detect(std::string_view(bytes).substr(0, 50000));

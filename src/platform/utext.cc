@@ -2,6 +2,10 @@
 
 #include <unicode/uchar.h>
 
+#include <algorithm>
+
+#include "platform/utf8.h"
+
 namespace karvelin {
 
 size_t leading_space(std::u32string_view s) {
@@ -21,33 +25,15 @@ namespace {
 
 // Decodes one UTF-8 sequence at `bytes[pos]`; returns its length, or 0 when it is not valid.
 size_t decode_one(std::string_view bytes, size_t pos, char32_t* out) {
-  auto b = [&](size_t i) { return static_cast<unsigned char>(bytes[pos + i]); };
-  size_t left = bytes.size() - pos;
-  unsigned char b0 = b(0);
-  if (b0 < 0x80) {
-    *out = b0;
-    return 1;
-  }
-  size_t len;
-  char32_t c;
-  char32_t min;
-  if (b0 >= 0xC2 && b0 <= 0xDF) {
-    len = 2, c = b0 & 0x1F, min = 0x80;
-  } else if (b0 >= 0xE0 && b0 <= 0xEF) {
-    len = 3, c = b0 & 0x0F, min = 0x800;
-  } else if (b0 >= 0xF0 && b0 <= 0xF4) {
-    len = 4, c = b0 & 0x07, min = 0x10000;
-  } else {
-    return 0;
-  }
-  if (left < len) return 0;
-  for (size_t i = 1; i < len; ++i) {
-    if ((b(i) & 0xC0) != 0x80) return 0;
-    c = (c << 6) | (b(i) & 0x3F);
-  }
-  if (c < min || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return 0;
-  *out = c;
-  return len;
+  const auto* s = reinterpret_cast<const unsigned char*>(bytes.data()) + pos;
+  const auto n = static_cast<size_t>(utf8_sequence_length(*s));
+  if (n == 0 || n > bytes.size() - pos) return 0;
+  char32_t decoded[4];
+  char32_t* o = decoded;
+  Utf8Stop stop;
+  if (decode_utf8_run(s, s + n, o, stop) != s + n) return 0;
+  *out = decoded[0];
+  return n;
 }
 
 }  // namespace
@@ -86,50 +72,36 @@ int digit_value(char32_t c) {
   return u_charDigitValue(static_cast<UChar32>(c));
 }
 
-std::string to_utf8(char32_t c) {
-  std::string out;
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | ((c >> 18) & 0x07));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-  return out;
-}
+std::string to_utf8(char32_t c) { return to_utf8(std::u32string_view(&c, 1)); }
 
 std::string to_utf8(std::u32string_view s) {
+  constexpr size_t kChunk = 1024;  // characters
   std::string out;
   out.reserve(s.size());
-  for (char32_t c : s) {
-    if (c < 0x80) {
-      out += static_cast<char>(c);
-    } else {
-      out += to_utf8(c);
+  char buffer[4 * kChunk + 4];
+  const char32_t* p = s.data();
+  const char32_t* const end = p + s.size();
+  while (p < end) {
+    const char32_t* stop = p + std::min(kChunk, static_cast<size_t>(end - p));
+    char* o = encode_utf8_run(p, stop, buffer);
+    if (p < stop) {
+      // No scalar value: a surrogate keeps its three-byte form, anything above U+10FFFF four bytes.
+      o = *p < 0x10000 ? put_utf8_three(*p, o) : put_utf8_four(*p, o);
+      ++p;
     }
+    out.append(buffer, static_cast<size_t>(o - buffer));
   }
   return out;
 }
 
 std::optional<std::u32string> from_utf8(std::string_view bytes) {
-  std::u32string out;
-  out.reserve(bytes.size());
-  size_t pos = 0;
-  while (pos < bytes.size()) {
-    char32_t c;
-    size_t len = decode_one(bytes, pos, &c);
-    if (len == 0) return std::nullopt;
-    out += c;
-    pos += len;
-  }
+  std::u32string out(bytes.size(), U'\0');
+  const auto* s = reinterpret_cast<const unsigned char*>(bytes.data());
+  char32_t* o = out.data();
+  Utf8Stop stop;
+  decode_utf8_run(s, s + bytes.size(), o, stop);
+  if (stop.why != Utf8Stop::kEnd) return std::nullopt;
+  out.resize(static_cast<size_t>(o - out.data()));
   return out;
 }
 

@@ -45,7 +45,8 @@ TEST(UtextTest, StripUtf8KeepsInvalidBytes) {
        "a"},                           // U+3000 on both sides
       {"\xff a \xfe", "\xff a \xfe"},  // invalid bytes at the ends stop the strip
       {" \xff ", "\xff"},
-      {"\xe3\x80", "\xe3\x80"},  // a cut sequence is not whitespace
+      {"\xe3\x80", "\xe3\x80"},                    // a cut sequence is not whitespace
+      {" \xf0\x9f\x98\x80 ", "\xf0\x9f\x98\x80"},  // a four-byte character stops the strip
       {" ", ""},
   };
   for (const auto& c : cases) {
@@ -82,6 +83,34 @@ TEST(UtextTest, Utf8RoundTripAndRejects) {
     SCOPED_TRACE(bad);
     EXPECT_FALSE(from_utf8(bad).has_value());
   }
+}
+
+TEST(UtextTest, ToUtf8KeepsSurrogatesAndLongTexts) {
+  // The conversion goes a chunk of characters at a time; a character that is no scalar value
+  // (which no decoder produces) is written by its general form, also at a chunk's seam.
+  struct Case {
+    std::u32string text;
+    std::string bytes;
+  };
+  const std::u32string as(1023, U'a');
+  const Case cases[] = {
+      {U"\xD800", "\xED\xA0\x80"},
+      {U"a\xDFFF"
+       U"z",
+       "a\xED\xBF\xBF"
+       "z"},
+      {as + U"\xDC00中", std::string(1023, 'a') + "\xED\xB0\x80\xE4\xB8\xAD"},
+      {as + U"中\xDC00", std::string(1023, 'a') + "\xE4\xB8\xAD\xED\xB0\x80"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text.size());
+    EXPECT_EQ(to_utf8(c.text), c.bytes);
+  }
+  std::string emoji;
+  for (int i = 0; i < 1500; ++i) emoji += "\xF0\x9F\x98\x80";
+  EXPECT_EQ(to_utf8(std::u32string(1500, U'\U0001F600')), emoji);
+  EXPECT_EQ(to_utf8(U'\xDBFF'), "\xED\xAF\xBF");
+  EXPECT_FALSE(from_utf8(to_utf8(U"\xD800")).has_value());
 }
 
 TEST(UtextTest, AsciiLower) {

@@ -233,8 +233,6 @@ std::string encode_as(std::u32string_view text, std::string_view codec) {
   return Codec::lookup(codec).encode(text);
 }
 
-std::string utf8(std::u32string_view text) { return to_utf8(text); }
-
 TempDir::TempDir() {
   std::string pattern = (fs::temp_directory_path() / "karvelin-test-XXXXXX").string();
   if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");

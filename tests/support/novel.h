@@ -69,9 +69,6 @@ std::string encode_as(std::u32string_view text, std::string_view codec);
 // does.
 std::u32string decode_as(std::string_view bytes, std::string_view codec);
 
-// UTF-8 of `text`, for messages and expected output.
-std::string utf8(std::u32string_view text);
-
 // A fresh folder under /tmp, removed with everything in it when the object goes.
 class TempDir {
  public:

@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "platform/detector.h"
+#include "platform/utext.h"
 #include "support/novel.h"
 #include "support/program.h"
 
@@ -139,7 +140,7 @@ std::u32string_view group_text(const Novel& novel, const std::vector<size_t>& gr
 }
 
 // Our titles hold none of the characters a file name may not, so only the cut applies.
-std::string name_title(std::u32string_view title) { return utf8(title.substr(0, 20)); }
+std::string name_title(std::u32string_view title) { return to_utf8(title.substr(0, 20)); }
 
 }  // namespace
 
@@ -170,7 +171,7 @@ void add_oversize_warnings(Transcript& t, const Novel& novel, std::string_view c
     uint64_t bytes = encode_as(novel.chapter(i), codec).size();
     if (static_cast<double>(bytes) <= target_mb * 1024 * 1024) continue;
     t.print("警告: 第" + std::to_string(i + 1) + "章 '" +
-            utf8(std::u32string_view(novel.titles[i]).substr(0, 30)) + "...' 大小为 " +
+            to_utf8(std::u32string_view(novel.titles[i]).substr(0, 30)) + "...' 大小为 " +
             megabytes(bytes) + "MB，超过目标大小 " + std::string(shown) + "MB");
   }
 }
@@ -272,7 +273,7 @@ std::string fixed_decimals(double value, int decimals) {
 std::string text_field(std::u32string_view text, size_t width) {
   std::u32string field(text.substr(0, width));
   field.resize(width, U' ');
-  return utf8(field);
+  return to_utf8(field);
 }
 
 std::string number_field(size_t n, size_t width) {
