@@ -46,7 +46,6 @@ struct Engine {
 
 using Lines = std::vector<std::string>;
 
-
 TEST(KarvelinTest, NewObjectIsEmpty) {
   Karvelin a;
   EXPECT_FALSE(a.encoding.has_value());
@@ -108,6 +107,21 @@ TEST(KarvelinTest, EncodingChoiceFollowsTheCandidateList) {
         "文件加载完成，总字符数: 3"},
        "UTF-8-SIG",
        3},
+      {"a byte windows-1252 leaves undefined fails that guess",
+       encode_as(U"Un café déjà prêt.", "windows-1252") + "\x81",
+       {"windows-1252", 0.73},
+       {"检测到文件编码: windows-1252 (置信度: 0.73)", "使用编码: latin1",
+        "文件加载完成，总字符数: 19"},
+       "latin1",
+       19},
+      {"UTF-16 without a mark taken for windows-1250: its 0x81 (of 自) sends the choice on, and "
+       "0xB7 0x00 (of ·) fails the Chinese codecs",
+       encode_as(U"第一章 自由·天下\n", "utf-16le"),
+       {"windows-1250", 0.31},
+       {"检测到文件编码: windows-1250 (置信度: 0.31)", "使用编码: utf-16",
+        "文件加载完成，总字符数: 10"},
+       "utf-16",
+       10},
       {"undecodable by every multi-byte candidate: latin1",
        "\xff\xfe\xff",
        {std::nullopt, 0.0},

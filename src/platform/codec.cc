@@ -12,6 +12,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/codec_single_byte.h"
 #include "platform/errors.h"
 
 namespace karvelin {
@@ -1104,7 +1105,10 @@ std::string Codec::encode(std::u32string_view text) const {
     return out;
   }
   ConverterPtr converter = open_strict_encoder(c.icu_name);
-  c.icu_encode(converter.get(), text, 0, [&out](const char* p, size_t n) { out.append(p, n); });
+  const size_t undefined = first_undefined_char(c.icu_name, text);
+  c.icu_encode(converter.get(), text.substr(0, undefined), 0,
+               [&out](const char* p, size_t n) { out.append(p, n); });
+  if (undefined != text.npos) throw_encode_error(c.name, text[undefined], undefined);
   return out;
 }
 
@@ -1114,7 +1118,10 @@ uint64_t Codec::encoded_size(std::u32string_view text) const {
   if (c.kind == Kind::kDbcs) return c.dbcs_size(text);
   uint64_t size = 0;
   ConverterPtr converter = open_strict_encoder(c.icu_name);
-  c.icu_encode(converter.get(), text, 0, [&size](const char*, size_t n) { size += n; });
+  const size_t undefined = first_undefined_char(c.icu_name, text);
+  c.icu_encode(converter.get(), text.substr(0, undefined), 0,
+               [&size](const char*, size_t n) { size += n; });
+  if (undefined != text.npos) throw_encode_error(c.name, text[undefined], undefined);
   return size;
 }
 
@@ -1133,6 +1140,8 @@ struct Decoder::Impl {
   // never be split, so what is read is checked against a strict encoder and such a sequence is
   // refused like any other the codec cannot decode.
   ConverterPtr writer;
+  // Single-byte ICU codecs: the bytes to refuse before ICU reads them.
+  const UndefinedBytes* undefined = nullptr;
   std::unique_ptr<int32_t[]> unit_offsets;  // the source offset of each unit, from ICU
   std::unique_ptr<char[]> scratch;          // the writer's bytes, thrown away
   std::unique_ptr<char32_t[]> chars;        // output buffer of kChars
@@ -1173,6 +1182,7 @@ Decoder::Decoder(const Codec& codec) : impl_(std::make_unique<Impl>()) {
   if (c.kind == Kind::kIcu) {
     impl_->units = std::make_unique_for_overwrite<UChar[]>(Impl::kUnits);
     impl_->writer = open_strict_encoder(c.icu_name);
+    impl_->undefined = UndefinedBytes::of(c.icu_name);
     impl_->unit_offsets = std::make_unique_for_overwrite<int32_t[]>(Impl::kUnits);
     impl_->scratch = std::make_unique_for_overwrite<char[]>(Impl::kUnits);
   }
@@ -1322,6 +1332,9 @@ void Decoder::Impl::check_writable(const UChar* begin, const UChar* end, std::st
 }
 
 void Decoder::Impl::decode_icu(std::string_view bytes, std::u32string& out, bool final) {
+  if (const size_t at = undefined ? undefined->find_in(bytes) : bytes.npos; at != bytes.npos) {
+    throw_decode_error(name, bytes.substr(at, 1), offset + at, kUndefinedByte);
+  }
   const char* source = bytes.data();
   const char* source_end = source + bytes.size();
   for (;;) {
