@@ -16,7 +16,9 @@
 // - text that encodes decodes back to itself, line ends translated;
 // - decoding agrees with ICU's own converter of the same codec driven over the whole input (the
 //   mark a marked codec consumes taken off first), for every codec but gb2312, which keeps to
-//   the cells of the standard and so leaves ICU's table on purpose.
+//   the cells of the standard and so leaves ICU's table on purpose; where the codec refuses what
+//   ICU reads (a sequence it could not write back, a byte a single-byte code page leaves
+//   undefined), ICU's reading must fail to encode.
 #include <unicode/ucnv.h>
 
 #include <algorithm>
@@ -29,6 +31,7 @@
 
 #include "fuzz_support.h"
 #include "platform/codec.h"
+#include "platform/codec_single_byte.h"
 #include "platform/errors.h"
 
 namespace karvelin::fuzz {
@@ -211,9 +214,12 @@ void check_decoding(const Codec& codec, std::string_view bytes, uint32_t seed) {
   if (std::optional<IcuReading> reading = icu_reading(codec.name(), bytes)) {
     const char* icu_name = reading->converter;
     std::optional<std::u32string> icu = icu_decode(icu_name, bytes.substr(reading->skip));
-    // Where ICU reads a sequence through a mapping the codec cannot write back, the codec
-    // refuses the bytes: ICU's text must then indeed fail to encode.
-    if (icu && !whole.text && whole.error.find("cannot write back") != std::string::npos) {
+    // Where ICU reads a sequence through a mapping the codec cannot write back, or reads a byte
+    // that the codec's table leaves undefined, the codec refuses the bytes: ICU's text must then
+    // indeed fail to encode.
+    const bool refused_on_purpose = whole.error.find("cannot write back") != std::string::npos ||
+                                    whole.error.find(kUndefinedByte) != std::string::npos;
+    if (icu && !whole.text && refused_on_purpose) {
       bool encodes = true;
       try {
         codec.encode(translate_newlines(*icu));

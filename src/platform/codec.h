@@ -8,6 +8,8 @@
 //   codec_gb2312.cc   GB 2312, hand-written over a table read out of ICU
 //   codec_dbcs.cc     GBK, GB 18030 and Big5: tables read out of ICU, ICU for the rest
 //   codec_icu.cc      ICU's converters, and the codecs that ICU serves alone
+//   codec_single_byte.cc  the bytes that ICU's single-byte code pages read but their standard
+//                     tables leave undefined, refused by codec_icu.cc
 #ifndef KARVELIN_PLATFORM_CODEC_H_
 #define KARVELIN_PLATFORM_CODEC_H_
 

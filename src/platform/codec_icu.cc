@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "platform/codec_internal.h"
+#include "platform/codec_single_byte.h"
 #include "platform/errors.h"
 
 namespace karvelin::codec_internal {
@@ -145,6 +146,7 @@ class IcuDecoder final : public BlockDecoder {
       : name_(codec.name),
         converter_(open_strict_decoder(codec.icu_name)),
         writer_(open_strict_encoder(codec.icu_name)),
+        undefined_(UndefinedBytes::of(codec.icu_name)),
         units_(std::make_unique_for_overwrite<UChar[]>(kUnits)),
         unit_offsets_(std::make_unique_for_overwrite<int32_t[]>(kUnits)),
         scratch_(std::make_unique_for_overwrite<char[]>(kUnits)),
@@ -169,6 +171,8 @@ class IcuDecoder final : public BlockDecoder {
   // so what is read is checked against a strict encoder and such a sequence is refused like any
   // other the codec cannot decode.
   ConverterPtr writer_;
+  // The single-byte code pages' bytes without a character, refused before ICU reads them.
+  const UndefinedBytes* undefined_;
   std::unique_ptr<UChar[]> units_;           // ICU's output, kUnits of them
   std::unique_ptr<int32_t[]> unit_offsets_;  // the source offset of each unit, from ICU
   std::unique_ptr<char[]> scratch_;          // the writer's bytes, thrown away
@@ -179,6 +183,9 @@ class IcuDecoder final : public BlockDecoder {
 
 // The decoding entry point of the codecs that ICU serves alone.
 void IcuDecoder::decode(std::string_view bytes, uint64_t offset, std::u32string& out, bool final) {
+  if (const size_t at = undefined_ ? undefined_->find_in(bytes) : bytes.npos; at != bytes.npos) {
+    throw_decode_error(name_, bytes.substr(at, 1), offset + at, kUndefinedByte);
+  }
   const char* source = bytes.data();
   const char* source_end = source + bytes.size();
   for (;;) {
@@ -283,13 +290,19 @@ class IcuFamily final : public Family {
     std::string out;
     out.reserve(text.size() * 2);
     ConverterPtr converter = open_strict_encoder(codec.icu_name);
-    icu_encode(converter.get(), codec.name, text, 0, &out);
+    const size_t undefined = first_undefined_char(codec.icu_name, text);
+    icu_encode(converter.get(), codec.name, text.substr(0, undefined), 0, &out);
+    if (undefined != text.npos) throw_encode_error(codec.name, text[undefined], undefined);
     return out;
   }
 
   uint64_t encoded_size(const CodecInfo& codec, std::u32string_view text) const override {
     ConverterPtr converter = open_strict_encoder(codec.icu_name);
-    return icu_encode(converter.get(), codec.name, text, 0, nullptr);
+    const size_t undefined = first_undefined_char(codec.icu_name, text);
+    const uint64_t size =
+        icu_encode(converter.get(), codec.name, text.substr(0, undefined), 0, nullptr);
+    if (undefined != text.npos) throw_encode_error(codec.name, text[undefined], undefined);
+    return size;
   }
 
   std::unique_ptr<BlockDecoder> decoder(const CodecInfo& codec) const override {
