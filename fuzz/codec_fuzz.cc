@@ -217,8 +217,9 @@ void check_decoding(const Codec& codec, std::string_view bytes, uint32_t seed) {
     // Where ICU reads a sequence through a mapping the codec cannot write back, or reads a byte
     // that the codec's table leaves undefined, the codec refuses the bytes: ICU's text must then
     // indeed fail to encode.
-    const bool refused_on_purpose = whole.error.find("cannot write back") != std::string::npos ||
-                                    whole.error.find(kUndefinedByte) != std::string::npos;
+    const bool refused_on_purpose =
+        whole.error.find("cannot write back") != std::string::npos ||
+        whole.error.find(codec_internal::kUndefinedByte) != std::string::npos;
     if (icu && !whole.text && refused_on_purpose) {
       bool encodes = true;
       try {

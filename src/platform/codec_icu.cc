@@ -285,28 +285,33 @@ class IcuFamily final : public Family {
  public:
   void prepare(const CodecInfo& codec) const override { open_converter(codec.icu_name); }
 
-  // The encoding entry point of the codecs that ICU serves alone, and their count.
   std::string encode(const CodecInfo& codec, std::u32string_view text) const override {
     std::string out;
     out.reserve(text.size() * 2);
-    ConverterPtr converter = open_strict_encoder(codec.icu_name);
-    const size_t undefined = first_undefined_char(codec.icu_name, text);
-    icu_encode(converter.get(), codec.name, text.substr(0, undefined), 0, &out);
-    if (undefined != text.npos) throw_encode_error(codec.name, text[undefined], undefined);
+    encode_to(codec, text, &out);
     return out;
   }
 
   uint64_t encoded_size(const CodecInfo& codec, std::u32string_view text) const override {
-    ConverterPtr converter = open_strict_encoder(codec.icu_name);
-    const size_t undefined = first_undefined_char(codec.icu_name, text);
-    const uint64_t size =
-        icu_encode(converter.get(), codec.name, text.substr(0, undefined), 0, nullptr);
-    if (undefined != text.npos) throw_encode_error(codec.name, text[undefined], undefined);
-    return size;
+    return encode_to(codec, text, nullptr);
   }
 
   std::unique_ptr<BlockDecoder> decoder(const CodecInfo& codec) const override {
     return std::make_unique<IcuDecoder>(codec);
+  }
+
+ private:
+  // The encoding entry point of the codecs that ICU serves alone: appends the bytes to `out`
+  // (unless it is null) and returns their number. A single-byte code page also refuses the
+  // characters ICU would write as bytes its standard table leaves undefined, after any earlier
+  // character that ICU refuses itself.
+  static uint64_t encode_to(const CodecInfo& codec, std::u32string_view text, std::string* out) {
+    ConverterPtr converter = open_strict_encoder(codec.icu_name);
+    const size_t undefined = first_undefined_char(codec.icu_name, text);
+    const uint64_t size =
+        icu_encode(converter.get(), codec.name, text.substr(0, undefined), 0, out);
+    if (undefined != text.npos) throw_encode_error(codec.name, text[undefined], undefined);
+    return size;
   }
 };
 

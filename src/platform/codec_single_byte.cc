@@ -10,7 +10,7 @@
 
 #include "platform/codec_internal.h"
 
-namespace karvelin {
+namespace karvelin::codec_internal {
 namespace {
 
 // A run of undefined bytes, both ends included.
@@ -77,7 +77,7 @@ constexpr auto kBuilders = builders(std::make_index_sequence<kCount>{});
 }  // namespace
 
 UndefinedBytes::UndefinedBytes(const char* icu_name, std::array<bool, 256> bytes) : bytes_(bytes) {
-  codec_internal::ConverterPtr converter = codec_internal::open_strict_decoder(icu_name);
+  ConverterPtr converter = open_strict_decoder(icu_name);
   UErrorCode err = U_ZERO_ERROR;
   // ICU's tables map these characters both ways, so what it reads such a byte as is what it
   // would write that byte for.
@@ -127,4 +127,4 @@ size_t first_undefined_char(std::string_view icu_name, std::u32string_view text)
   return undefined ? undefined->find_in(text) : std::u32string_view::npos;
 }
 
-}  // namespace karvelin
+}  // namespace karvelin::codec_internal

@@ -15,7 +15,7 @@
 #include <string>
 #include <string_view>
 
-namespace karvelin {
+namespace karvelin::codec_internal {
 
 // Why a decoder refuses such a byte, as its DecodeError says.
 inline constexpr const char kUndefinedByte[] = "no character for this byte";
@@ -48,6 +48,6 @@ class UndefinedBytes {
 // write because it stands for an undefined byte, or npos (always, for a codec without any).
 size_t first_undefined_char(std::string_view icu_name, std::u32string_view text);
 
-}  // namespace karvelin
+}  // namespace karvelin::codec_internal
 
 #endif  // KARVELIN_PLATFORM_CODEC_SINGLE_BYTE_H_

@@ -251,7 +251,7 @@ TEST(SingleByteCodecs, UndefinedByteFailsTheWholeReadNamingItsOffset) {
       ASSERT_FALSE(got.text);
       const std::string shown = "codec \"" + std::string(c.codec) + "\" cannot decode byte " +
                                 c.shown + " at offset " + std::to_string(c.offset) + ": " +
-                                kUndefinedByte;
+                                codec_internal::kUndefinedByte;
       EXPECT_EQ(got.error, shown);
     }
   }
