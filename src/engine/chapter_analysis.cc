@@ -194,7 +194,7 @@ std::vector<Chapter> find_chapters(std::u32string_view content, Console& console
       // Each hit starts on its own line, so a note or preface that quotes a heading's text is
       // never cut in the middle.
       if (!chapters.empty()) chapters.back().end_pos = start;
-      chapters.push_back({std::u32string(line), start, content.size()});
+      chapters.push_back({ChapterTitle::view_of(line), start, content.size()});
       return;
     }
     if (best < headings.size()) return;  // separators only count without headings

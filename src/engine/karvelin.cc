@@ -67,14 +67,12 @@ std::u32string read_text(const std::string& path, const Codec& codec, size_t max
 std::string rule(size_t width) { return std::string(width, '-'); }
 
 // `title` cut to its first `n` characters, as UTF-8.
-std::string first_chars(const std::u32string& title, size_t n) {
-  return to_utf8(std::u32string_view(title).substr(0, n));
-}
+std::string first_chars(std::u32string_view title, size_t n) { return to_utf8(title.substr(0, n)); }
 
 // A title made fit for a file name: the characters no Windows file name may hold become '_',
 // then the first 20 characters are kept.
-std::string safe_title(const std::u32string& title) {
-  std::u32string safe = title.substr(0, 20);
+std::string safe_title(std::u32string_view title) {
+  std::u32string safe(title.substr(0, 20));
   for (char32_t& c : safe) {
     if (std::u32string_view(U"<>:\"/\\|?*").find(c) != std::u32string_view::npos) c = U'_';
   }
@@ -128,7 +126,10 @@ std::string Karvelin::detect_encoding(const std::string& path) {
 const std::u32string& Karvelin::load_file(const std::string& path) {
   file_path = path;
   encoding = detect_encoding(path);
-  content = read_text(path, codec_for_encoding(), std::u32string::npos, kReadBlock);
+  std::u32string text = read_text(path, codec_for_encoding(), std::u32string::npos, kReadBlock);
+  // The titles of chapters found in the old text must not outlive it.
+  for (Chapter& chapter : chapters) chapter.title.own();
+  content = std::move(text);
   console().print("文件加载完成，总字符数: " + std::to_string(content.size()));
   return content;
 }
@@ -165,8 +166,16 @@ uint64_t Karvelin::chapter_size(size_t i) {
   return size;
 }
 
-std::vector<Chapter> Karvelin::analyze_chapters(std::u32string_view text) {
-  chapters = find_chapters(text, console());
+const std::vector<Chapter>& Karvelin::analyze_chapters(std::u32string_view text) {
+  std::vector<Chapter> found = find_chapters(text, console());
+  // Whether `text` lies inside `content` (compared as addresses, since they may be unrelated).
+  const auto at = [](const char32_t* p) { return reinterpret_cast<uintptr_t>(p); };
+  const bool in_content = at(text.data()) >= at(content.data()) &&
+                          at(text.data() + text.size()) <= at(content.data() + content.size());
+  if (!in_content) {
+    for (Chapter& chapter : found) chapter.title.own();
+  }
+  chapters = std::move(found);
   return chapters;
 }
 

@@ -42,8 +42,12 @@ class Karvelin {
   // and prints its length in characters.
   const std::u32string& load_file(const std::string& path);
 
-  // Finds the chapters of `text`, keeps them in `chapters` and returns them.
-  std::vector<Chapter> analyze_chapters(std::u32string_view text);
+  // Finds the chapters of `text`, keeps them in `chapters` and returns them (the list is held
+  // once, in `chapters`). The titles of chapters found in `content` are views of it; load_file
+  // makes them titles of their own before it replaces the text, and whoever changes `content`
+  // otherwise must do the same (ChapterTitle::own) or analyse again. Chapters found in any other
+  // text own their titles.
+  const std::vector<Chapter>& analyze_chapters(std::u32string_view text);
 
   // Prints the chapter list (sizes in characters).
   void display_chapters(const std::vector<Chapter>& list);
