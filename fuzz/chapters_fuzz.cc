@@ -5,10 +5,10 @@
 // The expected result is worked out here line by line with hand-written matchers for the heading
 // patterns and separator lines, and compared with the records and the printed lines:
 // - the right road and pattern, the right number of records and the same titles in order;
-// - start positions strictly increase, each record ends where the next begins and the last at
-//   the end of the text;
-// - each record starts where its line's stripped text stands, after the text of the record
-//   before it and no later than its own line;
+// - the records cover the whole text: the first starts at 0, each ends where the next begins and
+//   the last at the end of the text, so the parts joined are the text; start positions strictly
+//   increase;
+// - every record but the first starts where its own line's stripped text stands;
 // - heading titles are stripped, non-empty and hold no line feed.
 #include <unicode/uchar.h>
 
@@ -116,18 +116,19 @@ constexpr std::u32string_view kPieces[] = {
 };
 
 constexpr std::u32string_view kHeadingPatterns[] = {
-    UR"(^第[一二三四五六七八九十百千万\d]+章[^\n]*)",
+    UR"(^第[零〇一二三四五六七八九十百千万\d]+章[^\n]*)",
     UR"(^第[\d]+章[^\n]*)",
-    UR"(^第[一二三四五六七八九十百千万]+章[^\n]*)",
+    UR"(^第[零〇一二三四五六七八九十百千万]+章[^\n]*)",
     UR"(^第[\d]+节[^\n]*)",
     UR"(^Chapter\s*[\d]+[^\n]*)",
     UR"(^[\d]+\.[^\n]*)",
-    UR"(^[一二三四五六七八九十百千万]+、[^\n]*)",
+    UR"(^[零〇一二三四五六七八九十百千万]+、[^\n]*)",
 };
 constexpr char32_t kSeparatorChars[] = {U'-', U'=', U'*'};
 
 bool is_numeral(char32_t c) {
-  return std::u32string_view(U"一二三四五六七八九十百千万").find(c) != std::u32string_view::npos;
+  return std::u32string_view(U"零〇一二三四五六七八九十百千万").find(c) !=
+         std::u32string_view::npos;
 }
 bool is_digit(char32_t c) { return u_charType(static_cast<UChar32>(c)) == U_DECIMAL_DIGIT_NUMBER; }
 
@@ -254,7 +255,6 @@ void check(std::u32string_view text) {
   FUZZ_CHECK(got.size() == want.hits.size(), what + ": " + std::to_string(got.size()) +
                                                  " records, want " +
                                                  std::to_string(want.hits.size()));
-  size_t text_end_of_previous = 0;
   for (size_t i = 0; i < got.size(); ++i) {
     const Chapter& c = got[i];
     const Line& line = *want.hits[i];
@@ -274,14 +274,13 @@ void check(std::u32string_view text) {
     if (i > 0) FUZZ_CHECK(c.start_pos > got[i - 1].start_pos, at + ": start does not increase");
     size_t next = i + 1 < got.size() ? got[i + 1].start_pos : text.size();
     FUZZ_CHECK(c.end_pos == next, at + ": end is not " + std::to_string(next));
-    FUZZ_CHECK(c.start_pos + line.text.size() <= text.size() &&
-                   text.substr(c.start_pos, line.text.size()) == line.text,
-               at + ": the line's text does not stand at the start");
-    FUZZ_CHECK(c.start_pos >= text_end_of_previous && c.start_pos <= line.start,
-               at + ": start outside [" + std::to_string(text_end_of_previous) + ", " +
-                   std::to_string(line.start) + "]");
-    text_end_of_previous = c.start_pos + line.text.size();
+    const size_t want_start = i == 0 ? 0 : line.start;
+    FUZZ_CHECK(c.start_pos == want_start, at + ": start is not " + std::to_string(want_start));
   }
+  // The records joined are the text, character for character.
+  std::u32string joined;
+  for (const Chapter& c : got) joined += text.substr(c.start_pos, c.end_pos - c.start_pos);
+  FUZZ_CHECK(got.empty() || joined == text, what + ": the records joined are not the text");
 }
 
 }  // namespace

@@ -167,6 +167,30 @@ TEST(DialogueRunTest, OversizeChaptersAreWarnedBeforeThePreviewAndAgainBeforeWri
   expect_files(dir, "my books/book_分割", files);
 }
 
+// A novel past chapter 100 in Chinese numerals: 第一百零一章 to 第一百零九章 (with 零) are chapters
+// of their own, in the list, the warnings, the preview and the part names; the preface is in the
+// first part.
+TEST(DialogueRunTest, ChaptersPastOneHundredWithZeroInTheirNumbers) {
+  TempDir dir;
+  Novel novel = novel_of(112, 150, 23);
+  ASSERT_TRUE(novel.titles[100].starts_with(U"第一百零一章 "));
+  ASSERT_TRUE(novel.titles[108].starts_with(U"第一百零九章 "));
+  std::string bytes = write_gbk(dir, "book.txt", novel.text);
+  const double target = 0.0001;  // 104.8576 bytes: every chapter is a part of its own
+  SplitPlan plan;
+  for (size_t i = 0; i < 112; ++i) plan.push_back({i});
+
+  Transcript expected = until_confirmation(novel, bytes, plan, target, "0.0001");
+  add_oversize_warnings(expected, novel, kGbk, target, "0.0001");
+  PartFiles files = add_chapter_writing(expected, novel, plan, kGbk, "book", "book_分割");
+  expected.ask(kExitPrompt);
+
+  RunResult run = run_karvelin(dir.path(), "book.txt\n0.0001\ny\n\n");
+  expect_clean_exit(run);
+  EXPECT_TRUE(SameOutput(run.out, expected));
+  expect_files(dir, "book_分割", files);
+}
+
 TEST(DialogueRunTest, FolderNamedLikeATextFileIsReportedAndTheRunEndsNormally) {
   TempDir dir;
   std::filesystem::create_directory(dir.file("x.txt"));

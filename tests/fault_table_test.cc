@@ -879,7 +879,7 @@ TEST(FaultTableTest, CtrlCWhileAtWork) {
   // The novel without its headings: nothing but paragraphs.
   std::u32string plain;
   for (size_t i = 0; i < novel.titles.size(); ++i) {
-    plain += novel.chapter(i).substr(novel.titles[i].size() + 1);
+    plain += novel.from_heading(i).substr(novel.titles[i].size() + 1);
   }
   check_table({
       {"while loading",

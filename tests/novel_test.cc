@@ -46,7 +46,7 @@ TEST(NovelTest, HeadingsStandWhereTheNovelSays) {
   ASSERT_EQ(novel.titles.size(), 120u);
   ASSERT_EQ(novel.starts.size(), 120u);
   EXPECT_EQ(to_utf8(novel.titles[11].substr(0, 4)), "第十二章");
-  EXPECT_EQ(to_utf8(novel.titles[100].substr(0, 5)), "第101章");  // 一百零一 holds 零
+  EXPECT_EQ(to_utf8(novel.titles[100].substr(0, 7)), "第一百零一章 ");
   EXPECT_EQ(to_utf8(novel.titles[109].substr(0, 6)), "第一百一十章");
 
   size_t headings = 0;
@@ -63,7 +63,10 @@ TEST(NovelTest, HeadingsStandWhereTheNovelSays) {
     line_start += text.size() + 1;
   }
   EXPECT_EQ(headings, 120u);
-  EXPECT_EQ(novel.from_first_heading().size(), novel.text.size() - novel.starts[0]);
+  // The first chapter holds the preface; the others start at their headings.
+  EXPECT_GT(novel.starts[0], 0u);
+  EXPECT_EQ(novel.chapter(0), std::u32string_view(novel.text).substr(0, novel.starts[1]));
+  EXPECT_TRUE(novel.from_heading(0).starts_with(novel.titles[0]));
   EXPECT_TRUE(novel.chapter(119).starts_with(novel.titles[119]));
 }
 

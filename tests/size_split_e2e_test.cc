@@ -160,7 +160,7 @@ std::string label(const Encoding& encoding, uint32_t seed) {
   return encoding.codec + (encoding.crlf ? " with CR LF" : "") + ", seed " + std::to_string(seed);
 }
 
-TEST(SplitRoundTripTest, ChapterPartsTogetherAreTheTextFromTheFirstHeading) {
+TEST(SplitRoundTripTest, ChapterPartsTogetherAreTheWholeText) {
   for (const Encoding& encoding : kEncodings) {
     for (uint32_t seed : {1u, 2u}) {
       SCOPED_TRACE(label(encoding, seed));
@@ -183,13 +183,12 @@ TEST(SplitRoundTripTest, ChapterPartsTogetherAreTheTextFromTheFirstHeading) {
       EXPECT_NE(run.out.find("找到 " + std::to_string(novel.titles.size()) + " 个章节"),
                 std::string::npos);
 
-      // Where, in the joined parts, each chapter begins.
-      std::vector<size_t> heading_offsets;
-      for (size_t start : novel.starts) {
+      // Where, in the joined parts, each chapter begins: the first (with the preface) at 0.
+      std::vector<size_t> heading_offsets = {0};
+      for (size_t i = 1; i < novel.starts.size(); ++i) {
         heading_offsets.push_back(
-            encode_as(
-                std::u32string_view(novel.text).substr(novel.starts[0], start - novel.starts[0]),
-                encoding.body_codec)
+            encode_as(std::u32string_view(novel.text).substr(0, novel.starts[i]),
+                      encoding.body_codec)
                 .size());
       }
       std::string joined;
@@ -202,7 +201,7 @@ TEST(SplitRoundTripTest, ChapterPartsTogetherAreTheTextFromTheFirstHeading) {
             << "a part begins at byte " << joined.size() << ", not at a heading";
         joined += part.substr(encoding.mark.size());
       }
-      EXPECT_TRUE(joined == encode_as(novel.from_first_heading(), encoding.body_codec));
+      EXPECT_TRUE(joined == encode_as(novel.text, encoding.body_codec));
     }
   }
 }

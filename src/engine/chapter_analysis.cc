@@ -20,6 +20,8 @@ bool is_asterisk(char32_t c) { return c == U'*'; }
 
 bool is_numeral(char32_t c) {
   switch (c) {
+    case U'零':
+    case U'〇':
     case U'一':
     case U'二':
     case U'三':
@@ -59,13 +61,13 @@ struct Pattern {
 // Heading patterns in the order they are tried; the first one that matches any line is used alone.
 // The texts are printed as they stand, so they keep their backslashes.
 constexpr Pattern kHeadingPatterns[] = {
-    {UR"(^第[一二三四五六七八九十百千万\d]+章[^\n]*)", is_di},
+    {UR"(^第[零〇一二三四五六七八九十百千万\d]+章[^\n]*)", is_di},
     {UR"(^第[\d]+章[^\n]*)", is_di},
-    {UR"(^第[一二三四五六七八九十百千万]+章[^\n]*)", is_di},
+    {UR"(^第[零〇一二三四五六七八九十百千万]+章[^\n]*)", is_di},
     {UR"(^第[\d]+节[^\n]*)", is_di},
     {UR"(^Chapter\s*[\d]+[^\n]*)", is_capital_c},
     {UR"(^[\d]+\.[^\n]*)", may_be_digit},
-    {UR"(^[一二三四五六七八九十百千万]+、[^\n]*)", is_numeral},
+    {UR"(^[零〇一二三四五六七八九十百千万]+、[^\n]*)", is_numeral},
 };
 
 // Separator lines: five or more of one character and nothing else.
@@ -167,6 +169,14 @@ struct SeparatorHits {
   std::vector<size_t> starts;
 };
 
+// The text before the first heading or separator (a title page, a preface, or whatever precedes
+// a numbered line found deep in a text) belongs to the first chapter, so that the parts together
+// hold the whole text.
+std::vector<Chapter> cover_from_start(std::vector<Chapter> chapters) {
+  if (!chapters.empty()) chapters.front().start_pos = 0;
+  return chapters;
+}
+
 }  // namespace
 
 std::vector<Chapter> find_chapters(std::u32string_view content, Console& console) {
@@ -213,7 +223,7 @@ std::vector<Chapter> find_chapters(std::u32string_view content, Console& console
   if (best < headings.size()) {
     console.print(U"使用模式 '" + std::u32string(kHeadingPatterns[best].text) + U"' 找到 " +
                   decimal(chapters.size()) + U" 个章节");
-    return chapters;
+    return cover_from_start(std::move(chapters));
   }
 
   console.print(U"未找到标准章节格式，尝试其他方法...");
@@ -228,7 +238,7 @@ std::vector<Chapter> find_chapters(std::u32string_view content, Console& console
       const size_t end = i + 1 < n ? hits.starts[i + 1] : content.size();
       chapters.push_back({U"分段 " + decimal(i + 1), hits.starts[i], end});
     }
-    return chapters;
+    return cover_from_start(std::move(chapters));
   }
   return chapters;
 }

@@ -12,9 +12,9 @@ namespace karvelin {
 
 // Divides `content` into chapters: the first heading pattern that matches any stripped line is
 // used alone; without headings, the first separator kind that occurs often enough but not too
-// often. Prints the analysis lines on `console`. The records cover the text from the first
-// heading on; a record starts on its own heading line, after the line's leading whitespace. The
-// titles of headings are views of `content` (see ChapterTitle).
+// often. Prints the analysis lines on `console`. The records cover the whole text: each starts on
+// its own heading line (after the line's leading whitespace), except the first, which starts at
+// the beginning of the text. The titles of headings are views of `content` (see ChapterTitle).
 std::vector<Chapter> find_chapters(std::u32string_view content, Console& console);
 
 }  // namespace karvelin

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -16,7 +17,7 @@ namespace {
 
 constexpr std::string_view kFallback = "未找到标准章节格式，尝试其他方法...";
 constexpr std::string_view kPattern1 =
-    R"(使用模式 '^第[一二三四五六七八九十百千万\d]+章[^\n]*' 找到 )";
+    R"(使用模式 '^第[零〇一二三四五六七八九十百千万\d]+章[^\n]*' 找到 )";
 
 // Common characters for prose, without those a heading could begin with, so that no prose line
 // is a heading by chance.
@@ -28,7 +29,7 @@ const std::u32string& hanzi() {
     std::u32string out;
     const std::u32string decoded = from_utf8(bytes.str()).value();
     for (char32_t c : decoded) {
-      if (c != U'\n' && std::u32string_view(U"第一二三四五六七八九十百千万").find(c) ==
+      if (c != U'\n' && std::u32string_view(U"第零〇一二三四五六七八九十百千万").find(c) ==
                             std::u32string_view::npos) {
         out += c;
       }
@@ -106,14 +107,15 @@ std::string pattern_message(std::string_view pattern, size_t n) {
   return "使用模式 '" + std::string(pattern) + "' 找到 " + std::to_string(n) + " 个章节";
 }
 
-// One line between two prose lines: which heading pattern, if any, makes it a chapter, and what
-// its title and start are.
+// One line, twice, between prose lines: which heading pattern, if any, makes it a chapter, and
+// what its title and start are. The first record starts at the text's start, so the second
+// shows where a record on such a line starts.
 TEST(ChapterAnalysisTest, HeadingLines) {
-  const std::string p1 = R"(^第[一二三四五六七八九十百千万\d]+章[^\n]*)";
+  const std::string p1 = R"(^第[零〇一二三四五六七八九十百千万\d]+章[^\n]*)";
   const std::string p4 = R"(^第[\d]+节[^\n]*)";
   const std::string p5 = R"(^Chapter\s*[\d]+[^\n]*)";
   const std::string p6 = R"(^[\d]+\.[^\n]*)";
-  const std::string p7 = R"(^[一二三四五六七八九十百千万]+、[^\n]*)";
+  const std::string p7 = R"(^[零〇一二三四五六七八九十百千万]+、[^\n]*)";
   struct Case {
     std::u32string line;
     std::string pattern;  // empty: no heading
@@ -126,8 +128,12 @@ TEST(ChapterAnalysisTest, HeadingLines) {
       {U"第\u0663章", p1, U"第\u0663章"},
       {U"第十2章", p1, U"第十2章"},
       {U"第一万章", p1, U"第一万章"},
-      {U"第一百零一章", ""},
-      {U"第〇章", ""},
+      // 零 and 〇 are numerals; 两, a blank inside, 卷 and numerals before 节 are other forms.
+      {U"第一百零一章", p1, U"第一百零一章"},
+      {U"第一〇二章 归", p1, U"第一〇二章 归"},
+      {U"第零章", p1, U"第零章"},
+      {U"第〇章", p1, U"第〇章"},
+      {U"第二千零五十章", p1, U"第二千零五十章"},
       {U"第两章", ""},
       {U"第 1 章", ""},
       {U"第一卷", ""},
@@ -149,7 +155,9 @@ TEST(ChapterAnalysisTest, HeadingLines) {
       {U"1、", ""},
       {U"一、", p7, U"一、"},
       {U"十二、回家", p7, U"十二、回家"},
-      {U"零、", ""},
+      {U"零、", p7, U"零、"},
+      {U"一百零一、", p7, U"一百零一、"},
+      {U"两、", ""},
       // Stripping: the 29 whitespace characters go, U+200B and U+FEFF stay.
       {U"\u3000\u3000第一章", p1, U"第一章", 2},
       {U"\x1c\x1d\x1e\x1f第一章\x1f\u2029", p1, U"第一章", 4},
@@ -162,6 +170,8 @@ TEST(ChapterAnalysisTest, HeadingLines) {
     SCOPED_TRACE(to_utf8(c.line));
     Text text;
     text.add_prose(1);
+    text.add(c.line);
+    text.add_prose(1);
     size_t at = text.add(c.line);
     text.add_prose(1);
     Result r = analyse(text.content);
@@ -169,8 +179,9 @@ TEST(ChapterAnalysisTest, HeadingLines) {
       EXPECT_TRUE(same(r.printed, {std::string(kFallback)}));
       EXPECT_TRUE(r.chapters.empty());
     } else {
-      EXPECT_TRUE(same(r.printed, {pattern_message(c.pattern, 1)}));
-      std::vector<Chapter> expected = {{c.title, at + c.indent, text.content.size()}};
+      EXPECT_TRUE(same(r.printed, {pattern_message(c.pattern, 2)}));
+      std::vector<Chapter> expected = {{c.title, 0, at + c.indent},
+                                       {c.title, at + c.indent, text.content.size()}};
       EXPECT_TRUE(same(describe(r.chapters), describe(expected)));
     }
   }
@@ -192,7 +203,8 @@ TEST(ChapterAnalysisTest, FirstMatchingPatternIsUsedAlone) {
   EXPECT_TRUE(same(r.printed, {std::string(kPattern1) + "3 个章节"}));
   ASSERT_EQ(r.chapters.size(), 3u);
   EXPECT_EQ(r.chapters[0].title, U"第12章");
-  EXPECT_EQ(r.chapters[0].start_pos, starts[0]);
+  EXPECT_EQ(r.chapters[0].start_pos, 0u);  // the line before the first heading belongs to it
+  EXPECT_EQ(r.chapters[1].start_pos, starts[1]);
   EXPECT_EQ(r.chapters[2].title, U"第32章");
 
   Text sections;
@@ -212,7 +224,7 @@ TEST(ChapterAnalysisTest, EarlierPatternFoundLateWinsAlone) {
     text.add(line);
     text.add_prose(2);
   }
-  size_t first = text.add(U"第一章");
+  text.add(U"第一章");
   for (std::u32string_view line : {U"二、续", U"2. 又起", U"Chapter 2", U"第2节"}) {
     text.add(line);
     text.add_prose(1);
@@ -223,18 +235,18 @@ TEST(ChapterAnalysisTest, EarlierPatternFoundLateWinsAlone) {
   Result r = analyse(text.content);
   EXPECT_TRUE(same(r.printed, {std::string(kPattern1) + "2 个章节"}));
   std::vector<Chapter> expected = {
-      {U"第一章", first, second + 1},
+      {U"第一章", 0, second + 1},  // with the lines of the later patterns before it
       {U"第二章 归", second + 1, text.content.size()},
   };
   EXPECT_TRUE(same(describe(r.chapters), describe(expected)));
 }
 
-// The records cover the text from the first heading on, each from its own heading line.
+// The records cover the whole text, each but the first from its own heading line.
 TEST(ChapterAnalysisTest, RecordsStartOnTheirOwnLines) {
   Text text;
   text.add(U"本书从第一章开始，第二章最长。");  // a preface that quotes two headings
   text.add_prose(3);
-  size_t first = text.add(U"\u3000第一章");
+  text.add(U"\u3000第一章");
   text.add_prose(4);
   text.add(U"作者：第二章会晚点更新");  // a note that quotes the next heading
   text.add_prose(1);
@@ -247,11 +259,67 @@ TEST(ChapterAnalysisTest, RecordsStartOnTheirOwnLines) {
   Result r = analyse(text.content);
   EXPECT_TRUE(same(r.printed, {std::string(kPattern1) + "3 个章节"}));
   std::vector<Chapter> expected = {
-      {U"第一章", first + 1, second},
+      {U"第一章", 0, second},
       {U"第二章", second, third},
       {U"第二章", third, text.content.size()},
   };
   EXPECT_TRUE(same(describe(r.chapters), describe(expected)));
+}
+
+// Whatever stands before the first heading or separator belongs to the first chapter, so that the
+// records joined are the whole text: a title page, numbered lines that first appear deep in a
+// text, the text before the first separator, an indented first heading.
+TEST(ChapterAnalysisTest, TextBeforeTheFirstChapterBelongsToIt) {
+  struct Case {
+    std::string what;
+    std::function<void(Text&)> before;  // the text before the first heading or separator
+    std::u32string heading;             // repeated, with prose between
+    size_t count;
+    std::string message;  // the line after the fallback line, if any
+  };
+  auto title_page = [](Text& t) {
+    t.add(U"书名");
+    t.add(U"作者：某某");
+    t.add(U"");
+    t.add(U"内容简介：" + prose(40, 7));
+    t.add_prose(3);
+  };
+  auto late_numbers = [](Text& t) {
+    t.add_prose(30);  // 30 lines of prose, then a date like 2004.03.05 starts a chapter
+    t.add(U"2004.03.05 " + prose(10, 3));
+  };
+  const Case cases[] = {
+      {"a title page and a synopsis", title_page, U"第一章 起", 3, ""},
+      {"numbered lines that begin late", late_numbers, U"1. 又一条", 2, ""},
+      {"text before the first separator", [](Text& t) { t.add_prose(5); }, U"-----", 20,
+       "使用分隔符模式找到 20 个分段"},
+      {"an indented first heading", [](Text&) {}, U"\u3000\u3000第一章", 2, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Text text;
+    c.before(text);
+    const size_t before = text.content.size();
+    size_t lines_between = c.message.empty() ? 2 : 25;
+    for (size_t i = 0; i < c.count; ++i) {
+      text.add(c.heading);
+      text.add_prose(lines_between);
+    }
+    Result r = analyse(text.content);
+    ASSERT_FALSE(r.chapters.empty());
+    if (!c.message.empty()) {
+      EXPECT_TRUE(same(r.printed, {std::string(kFallback), c.message}));
+    }
+    EXPECT_EQ(r.chapters.front().start_pos, 0u);
+    // The second record starts on its own line, after the text before the first.
+    ASSERT_GE(r.chapters.size(), 2u);
+    EXPECT_GE(r.chapters[1].start_pos, before);
+    std::u32string joined;
+    for (const Chapter& chapter : r.chapters) {
+      joined += text.content.substr(chapter.start_pos, chapter.end_pos - chapter.start_pos);
+    }
+    EXPECT_EQ(joined, text.content);
+  }
 }
 
 TEST(ChapterAnalysisTest, TextWithoutHeadingsOrSeparators) {
@@ -311,7 +379,7 @@ TEST(ChapterAnalysisTest, SeparatorBounds) {
       std::u32string title = U"分段 ";
       for (char d : std::to_string(i + 1)) title += static_cast<char32_t>(d);
       size_t end = i + 1 < c.count ? s.starts[i + 1] : s.text.content.size();
-      expected.push_back({title, s.starts[i], end});
+      expected.push_back({title, i == 0 ? 0 : s.starts[i], end});
     }
     EXPECT_TRUE(same(describe(r.chapters), describe(expected)));
   }
@@ -338,7 +406,8 @@ TEST(ChapterAnalysisTest, SeparatorLines) {
     Result r = analyse(s.text.content);
     if (c.separator) {
       ASSERT_EQ(r.chapters.size(), 20u);
-      EXPECT_EQ(r.chapters.front().start_pos, s.starts.front());
+      EXPECT_EQ(r.chapters.front().start_pos, 0u);
+      EXPECT_EQ(r.chapters[1].start_pos, s.starts[1]);
       EXPECT_EQ(r.chapters.back().start_pos, s.starts.back());
     } else {
       EXPECT_TRUE(r.chapters.empty());
@@ -363,7 +432,8 @@ TEST(ChapterAnalysisTest, SeparatorKindOrder) {
     Result r = analyse(s.text.content);
     EXPECT_TRUE(same(r.printed, {std::string(kFallback), "使用分隔符模式找到 20 个分段"}));
     ASSERT_EQ(r.chapters.size(), 20u);
-    for (size_t i = 0; i < 20; ++i) EXPECT_EQ(r.chapters[i].start_pos, s.starts[equals[i]]);
+    EXPECT_EQ(r.chapters[0].start_pos, 0u);
+    for (size_t i = 1; i < 20; ++i) EXPECT_EQ(r.chapters[i].start_pos, s.starts[equals[i]]);
   }
 
   // Once '-' lines are accepted, '=' and '*' lines are text inside the sections.
@@ -435,7 +505,8 @@ TEST(ChapterAnalysisTest, SeparatorKindOverTheLimit) {
         same(r.printed, {std::string(kFallback),
                          "使用分隔符模式找到 " + std::to_string(equals.size()) + " 个分段"}));
     ASSERT_EQ(r.chapters.size(), equals.size());
-    for (size_t i = 0; i < equals.size(); ++i) {
+    EXPECT_EQ(r.chapters[0].start_pos, 0u);
+    for (size_t i = 1; i < equals.size(); ++i) {
       EXPECT_EQ(r.chapters[i].start_pos, s.starts[equals[i]]) << i;
     }
   }

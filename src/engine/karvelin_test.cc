@@ -451,7 +451,7 @@ TEST(KarvelinTest, SplitFileWritesEveryGroup) {
       EXPECT_EQ(bytes.substr(0, encode_as(U"", codec).size()), encode_as(U"", codec));
       joined += decode_as(bytes, codec);
     }
-    EXPECT_EQ(joined, novel.from_first_heading());
+    EXPECT_EQ(joined, novel.text);  // the preface included
   }
 }
 

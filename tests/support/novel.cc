@@ -168,12 +168,14 @@ std::u32string chinese_number(size_t n) {
 }
 
 std::u32string_view Novel::chapter(size_t i) const {
+  size_t start = i == 0 ? 0 : starts[i];
   size_t end = i + 1 < starts.size() ? starts[i + 1] : text.size();
-  return std::u32string_view(text).substr(starts[i], end - starts[i]);
+  return std::u32string_view(text).substr(start, end - start);
 }
 
-std::u32string_view Novel::from_first_heading() const {
-  return std::u32string_view(text).substr(starts.empty() ? text.size() : starts.front());
+std::u32string_view Novel::from_heading(size_t i) const {
+  size_t end = i + 1 < starts.size() ? starts[i + 1] : text.size();
+  return std::u32string_view(text).substr(starts[i], end - starts[i]);
 }
 
 Novel generate_novel(const NovelOptions& options) {
@@ -192,8 +194,7 @@ Novel generate_novel(const NovelOptions& options) {
     novel.text += U"\n";
   }
   for (size_t n = 1; n <= options.chapters; ++n) {
-    std::u32string number = chinese_number(n);
-    if (options.arabic_numbers || number.find(U'零') != std::u32string::npos) number = arabic(n);
+    std::u32string number = options.arabic_numbers ? arabic(n) : chinese_number(n);
     std::u32string heading = U"第" + number + U"章 " + short_title(draw, alphabet);
     novel.starts.push_back(novel.text.size());
     novel.titles.push_back(heading);

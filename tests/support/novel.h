@@ -33,8 +33,7 @@ struct NovelOptions {
   bool preface = true;              // a titled preface before the first heading
   std::u32string indent = U"\u3000\u3000";  // put before every paragraph
   uint32_t seed = 1;
-  // Headings as 第12章 rather than 第十二章. Numbers whose Chinese form needs 零 (101, 1005...),
-  // which no heading may hold, are written in Arabic digits either way.
+  // Headings as 第12章 rather than 第十二章 (and 第一百零一章 for 101).
   bool arabic_numbers = false;
   // When set, only characters that this codec can encode are used (e.g. "big5").
   std::string fits_codec = {};
@@ -45,10 +44,11 @@ struct Novel {
   std::vector<std::u32string> titles = {};  // every heading line, e.g. 第三章 风起
   std::vector<size_t> starts = {};          // the offset of each heading in `text`
 
-  // The text of chapter `i`: from its heading up to the next heading (or the end).
+  // The text of chapter `i` as the program cuts it: from its heading up to the next heading (or
+  // the end); the first chapter from the start of the text, preface included.
   std::u32string_view chapter(size_t i) const;
-  // The text from the first heading to the end.
-  std::u32string_view from_first_heading() const;
+  // From heading `i` up to the next heading (or the end).
+  std::u32string_view from_heading(size_t i) const;
 };
 
 // A novel: an optional preface, then headings "第N章 <title>" each on its own line, followed by

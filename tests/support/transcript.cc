@@ -54,7 +54,7 @@ Transcript& Transcript::loading(std::string_view file_bytes, size_t chars) {
 
 Transcript& Transcript::chapters_found(size_t count) {
   print("\n正在分析章节结构...");
-  return print("使用模式 '^第[一二三四五六七八九十百千万\\d]+章[^\\n]*' 找到 " +
+  return print("使用模式 '^第[零〇一二三四五六七八九十百千万\\d]+章[^\\n]*' 找到 " +
                std::to_string(count) + " 个章节");
 }
 
@@ -133,7 +133,7 @@ uint64_t group_bytes(const Novel& novel, const std::vector<size_t>& group, std::
 }
 
 std::u32string_view group_text(const Novel& novel, const std::vector<size_t>& group) {
-  size_t start = novel.starts[group.front()];
+  size_t start = group.front() == 0 ? 0 : novel.starts[group.front()];
   size_t end =
       group.back() + 1 < novel.starts.size() ? novel.starts[group.back() + 1] : novel.text.size();
   return std::u32string_view(novel.text).substr(start, end - start);
