@@ -1,7 +1,9 @@
 // Generates the benchmark's input files: one long novel of our own Chinese prose, cut at several
 // sizes, in GBK and in UTF-8, and a text of the same prose without any heading; then texts of very
 // short lines, each beside a text of the same size and encoding with lines of a usual length: line
-// feeds only beside ASCII prose, and lines of two characters beside Chinese prose in UTF-8.
+// feeds only beside ASCII prose, and lines of two characters beside Chinese prose in UTF-8; then
+// the novel's chapters laid out in other shapes, each beside the same chapters in the usual layout
+// in UTF-8: each chapter on one line, the whole novel on one line, and lines of headings only.
 //
 //   karvelin_bench_gen ALPHABET OUT_DIR
 //
@@ -68,6 +70,15 @@ constexpr std::string_view kWords[] = {
     "before",  "through", "under",    "without",  "toward", "because", "perhaps", "never",
 };
 constexpr size_t kLineWidth = 72;
+
+// The same chapters (from the first heading on) in the usual layout and in two shapes without
+// paragraph line feeds, and a text of headings alone, all in UTF-8.
+constexpr std::string_view kUsualName = "novel-60mb-utf8.txt";
+constexpr uint64_t kUsualBytes = 60 * kMiB;  // the file ends with the chapter that reaches this
+constexpr std::string_view kChapterLinesName = "chapter-lines-60mb-utf8.txt";
+constexpr std::string_view kOneLineName = "one-line-60mb-utf8.txt";
+constexpr std::string_view kDenseName = "dense-40mb-utf8.txt";
+constexpr uint64_t kDenseBytes = 40 * kMiB;  // the file ends with the line that reaches this
 
 class Draw {
  public:
@@ -137,6 +148,24 @@ void paragraphs(std::string& out, size_t chars, const Alphabet& alphabet, Draw& 
   }
 }
 
+// The text before the first heading: a title line and a short paragraph, as most novels have.
+void preface(std::string& out, const Alphabet& alphabet, Draw& draw) {
+  out += "序言\n";
+  paragraphs(out, 600, alphabet, draw);
+}
+
+// Chapter `n`: its heading "第n章 title" on its own line, then its paragraphs.
+void chapter(std::string& out, size_t n, const Alphabet& alphabet, Draw& draw) {
+  out += "第" + std::to_string(n) + "章 ";
+  size_t title = draw.between(2, 6);
+  for (size_t i = 0; i < title; ++i) pick(out, alphabet.all, draw);
+  out += '\n';
+  paragraphs(out, draw.between(2000, 4080), alphabet, draw);
+}
+
+// The seed of the novel's stream of chapters.
+constexpr uint32_t kNovelSeed = 20240601;
+
 // UTF-8 to GBK through the C library's converter.
 class ToGbk {
  public:
@@ -200,20 +229,13 @@ void write_novels(const Alphabet& alphabet, const std::string& dir, ToGbk& to_gb
     open.push_back(&novel);
     gbk_written.push_back(0);
   }
-  Draw draw(20240601);
+  Draw draw(kNovelSeed);
   std::string utf8;
-  {
-    // A short preface before the first heading, as most novels have.
-    utf8 = "序言\n";
-    paragraphs(utf8, 600, alphabet, draw);
-  }
-  for (size_t chapter = 1;; ++chapter) {
-    if (chapter > 1) {
-      utf8 = "第" + std::to_string(chapter - 1) + "章 ";
-      size_t title = draw.between(2, 6);
-      for (size_t i = 0; i < title; ++i) pick(utf8, alphabet.all, draw);
-      utf8 += '\n';
-      paragraphs(utf8, draw.between(2000, 4080), alphabet, draw);
+  preface(utf8, alphabet, draw);
+  for (size_t n = 0;; ++n) {
+    if (n > 0) {
+      utf8.clear();
+      chapter(utf8, n, alphabet, draw);
     }
     std::string gbk = to_gbk(utf8);
     bool any_open = false;
@@ -315,6 +337,46 @@ void write_utf8_prose(const Alphabet& alphabet, const std::string& dir) {
   output.finish();
 }
 
+// The novel's chapters in three layouts, from the same stream as the other novels (its preface is
+// drawn and left out, so that the one-line text begins with a heading): as they are; each chapter
+// on one line, its line feeds removed and one line feed between chapters; and all on one line,
+// without any line feed.
+void write_shapes(const Alphabet& alphabet, const std::string& dir) {
+  Output usual(dir, kUsualName);
+  Output chapter_lines(dir, kChapterLinesName);
+  Output one_line(dir, kOneLineName);
+  Draw draw(kNovelSeed);
+  std::string text;
+  preface(text, alphabet, draw);
+  for (size_t n = 1; usual.size() < kUsualBytes; ++n) {
+    text.clear();
+    chapter(text, n, alphabet, draw);
+    usual.write(text);
+    std::erase(text, '\n');
+    one_line.write(text);
+    if (n > 1) text.insert(text.begin(), '\n');
+    chapter_lines.write(text);
+  }
+  usual.finish();
+  chapter_lines.finish();
+  one_line.finish();
+}
+
+// Lines of a heading alone, "第1章", "第2章" and on, with nothing between them.
+void write_dense(const std::string& dir) {
+  Output output(dir, kDenseName);
+  std::string text;
+  for (size_t n = 1; output.size() + text.size() < kDenseBytes; ++n) {
+    text += "第" + std::to_string(n) + "章\n";
+    if (text.size() >= kMiB) {
+      output.write(text);
+      text.clear();
+    }
+  }
+  output.write(text);
+  output.finish();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -331,6 +393,8 @@ int main(int argc, char** argv) {
     write_ascii_prose(argv[2]);
     write_short_lines(alphabet, argv[2]);
     write_utf8_prose(alphabet, argv[2]);
+    write_shapes(alphabet, argv[2]);
+    write_dense(argv[2]);
     return 0;
   } catch (const std::exception& error) {
     std::cerr << "karvelin_bench_gen: " << error.what() << "\n";
