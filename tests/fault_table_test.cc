@@ -59,6 +59,7 @@ struct Row {
   std::vector<std::string> top;      // the scratch folder's entries afterwards
   std::string folder;                // the output folder, when the run makes one
   std::vector<ExpectedFile> files;   // exactly what it holds
+  PartFiles unchanged = {};          // files outside it that must keep these bytes
   // The parts listed on screen are complete and the next one may be cut; none after it exists.
   bool parts_as_listed = false;
   std::chrono::seconds time_limit = RunOptions().time_limit;
@@ -177,6 +178,9 @@ void check(const TempDir& dir, const Row& row) {
   }
 
   EXPECT_EQ(dir.list(), sorted(row.top));
+  for (const auto& [name, bytes] : row.unchanged) {
+    EXPECT_TRUE(dir.read(name) == bytes) << name << " was changed";
+  }
   if (row.parts_as_listed) {
     const size_t listed = listed_parts(run.out);
     ASSERT_GE(listed, 1u) << run.out;
@@ -587,6 +591,75 @@ TEST(FaultTableTest, FileNamesTheFileSystemRefuses) {
       {"a part name over the length limit", long_name_row},
       {"a title holding U+0000", nul_title_row},
       {"a folder under a part's name", part_name_taken_row},
+  });
+}
+
+// ---- A link to the input under a part's name ----
+
+// Left in the output folder by hand, by another program or by a run over a folder of links: a
+// part opened through it would empty the input and take its place.
+enum class Link { kSymbolic, kHard };
+
+void plant_link(const TempDir& dir, Link link, const std::string& input, const std::string& at) {
+  std::filesystem::create_directories(std::filesystem::path(dir.file(at)).parent_path());
+  if (link == Link::kSymbolic) {
+    std::filesystem::create_symlink(std::filesystem::absolute(dir.file(input)), dir.file(at));
+  } else {
+    std::filesystem::create_hard_link(dir.file(input), dir.file(at));
+  }
+}
+
+// The first part is refused with the report that names it, nothing is written, and the input and
+// the link stay as they were.
+Row refused_first_part(const TempDir& dir, Link link, const std::string& input,
+                       const std::string& bytes, const std::string& folder, const Transcript& full,
+                       const PartFiles& parts) {
+  const std::string first = folder + "/" + parts[0].first;
+  plant_link(dir, link, input, first);
+  Row row;
+  row.out.ask(shown_until_part(full.text(), 0));
+  row.out.error_report("cannot open for writing '" + first + "': it is the input file");
+  row.out.ask(kExitPrompt);
+  row.err_has = {std::string(kTrace), "FileError"};
+  row.top = {input, folder};
+  row.folder = folder;
+  row.files = {{parts[0].first, bytes}};  // read through the link: the input's own bytes
+  row.unchanged = {{input, bytes}};
+  return row;
+}
+
+Row link_to_input_chapters_row(const TempDir& dir, Link link) {
+  const Novel novel = novel_of(3, 500, 20);
+  const std::string bytes = write(dir, "book.txt", encode_as(novel.text, kGbk));
+  ChapterRun run = chapter_run(novel, bytes, kGbk, one_chapter_a_part(3), 0.001, "0.001", "book");
+  Row row = refused_first_part(dir, link, "book.txt", bytes, "book_分割", run.out, run.parts);
+  row.input = "book.txt\n0.001\ny\n\n";
+  return row;
+}
+
+Row link_to_input_size_only_row(const TempDir& dir, Link link) {
+  NovelOptions options;
+  options.seed = 20;
+  const std::u32string text = make_paragraphs(3000, options);
+  const std::string bytes = write(dir, "plain.txt", encode_as(text, kGbk));
+  SizeOnlyRun run = size_only_run(text, bytes, kGbk, 0.002, "0.002", "plain");
+  EXPECT_GT(run.parts.size(), 1u);
+  Row row =
+      refused_first_part(dir, link, "plain.txt", bytes, "plain_按大小分割", run.out, run.parts);
+  row.input = "plain.txt\n0.002\ny\n\n";
+  return row;
+}
+
+TEST(FaultTableTest, LinksToTheInputUnderThePartsNames) {
+  check_table({
+      {"chapter split, a symbolic link",
+       [](const TempDir& dir) { return link_to_input_chapters_row(dir, Link::kSymbolic); }},
+      {"chapter split, a hard link",
+       [](const TempDir& dir) { return link_to_input_chapters_row(dir, Link::kHard); }},
+      {"size-only split, a symbolic link",
+       [](const TempDir& dir) { return link_to_input_size_only_row(dir, Link::kSymbolic); }},
+      {"size-only split, a hard link",
+       [](const TempDir& dir) { return link_to_input_size_only_row(dir, Link::kHard); }},
   });
 }
 

@@ -81,8 +81,8 @@ void split_by_size_only(Karvelin& splitter, double target_size_mb) {
         i + 1 == num_files ? content.size() : find_cut(content, (i + 1) * chars_per_file);
     const std::string output_filename =
         base + "_第" + std::to_string(i + 1) + "部分_按大小分割.txt";
-    write_part(console, join(split_dir, output_filename, style), output_filename, "", codec,
-               content.substr(start_pos, end_pos - start_pos));
+    write_part(console, join(split_dir, output_filename, style), splitter.input_identity(),
+               output_filename, "", codec, content.substr(start_pos, end_pos - start_pos));
     start_pos = end_pos;
   }
   console.print("\n按大小分割完成！共生成 " + std::to_string(num_files) + " 个文件");

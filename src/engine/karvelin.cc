@@ -31,9 +31,10 @@ constexpr const char* kCandidates[] = {"utf-8", "utf-8-sig", "gbk",      "gb1803
                                        "big5",  "utf-16",    "utf-16le", "utf-16be", "latin1"};
 
 // Reads the file at `path` as text: strictly, with newline translation, block by block, until at
-// least `max_chars` characters or the end of the file; returns at most `max_chars` of them.
+// least `max_chars` characters or the end of the file; returns at most `max_chars` of them. Once
+// the text is read, `identity` (when given) is set to the file's.
 std::u32string read_text(const std::string& path, const Codec& codec, size_t max_chars,
-                         size_t block_size) {
+                         size_t block_size, std::optional<FileIdentity>* identity = nullptr) {
   InputFile file(path);
   Decoder decoder(codec);
   std::u32string text;
@@ -61,6 +62,7 @@ std::u32string read_text(const std::string& path, const Codec& codec, size_t max
     char32_t* spare = text.data() + text.size() + 1;
     release_pages(spare, (text.capacity() - text.size()) * sizeof(char32_t));
   }
+  if (identity) *identity = file.identity();
   return text;
 }
 
@@ -125,8 +127,11 @@ std::string Karvelin::detect_encoding(const std::string& path) {
 
 const std::u32string& Karvelin::load_file(const std::string& path) {
   file_path = path;
+  input_identity_.reset();
   encoding = detect_encoding(path);
-  std::u32string text = read_text(path, codec_for_encoding(), std::u32string::npos, kReadBlock);
+  // The identity of the file the text comes from, not of whatever the path leads to later.
+  std::u32string text =
+      read_text(path, codec_for_encoding(), std::u32string::npos, kReadBlock, &input_identity_);
   // The titles of chapters found in the old text must not outlive it.
   for (Chapter& chapter : chapters) chapter.title.own();
   content = std::move(text);
@@ -281,7 +286,8 @@ std::vector<std::string> Karvelin::split_file(double target_size_mb,
                                   ".txt";
     std::string output_path = join(split_dir, output_filename, style);
     write_part(
-        out, output_path, output_filename, std::to_string(group.size()) + "章, ", codec,
+        out, output_path, input_identity(), output_filename, std::to_string(group.size()) + "章, ",
+        codec,
         std::u32string_view(content).substr(first.start_pos, last.end_pos - first.start_pos));
     output_files.push_back(output_path);
   }

@@ -12,6 +12,7 @@
 #include "platform/codec.h"
 #include "platform/console.h"
 #include "platform/detector.h"
+#include "platform/fs.h"
 #include "platform/paths.h"
 
 namespace karvelin {
@@ -60,12 +61,16 @@ class Karvelin {
   void preview_split(double target_size_mb);
 
   // Writes one file per planned group into "<base name>_分割" inside `output_dir` (by default the
-  // input's folder) and returns their paths in order.
+  // input's folder) and returns their paths in order. A part whose path leads to the loaded file
+  // is refused before anything of it is emptied.
   std::vector<std::string> split_file(double target_size_mb,
                                       std::optional<std::string> output_dir = std::nullopt);
 
   Console& console() const { return *env_.console; }
   PathStyle path_style() const { return env_.path_style; }
+  // The file load_file read the text from, which no part may overwrite; none when the text was
+  // not loaded from a file.
+  const std::optional<FileIdentity>& input_identity() const { return input_identity_; }
 
  private:
   // The planner runs twice and the preview once over the same chapters, so each chapter's
@@ -85,6 +90,7 @@ class Karvelin {
 
   EngineEnv env_;
   SizeCache cache_;
+  std::optional<FileIdentity> input_identity_;
 };
 
 }  // namespace karvelin

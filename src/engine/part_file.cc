@@ -5,10 +5,11 @@
 
 namespace karvelin {
 
-void write_part(Console& console, const std::string& path, std::string_view name,
-                std::string_view detail, const Codec& codec, std::u32string_view text) {
+void write_part(Console& console, const std::string& path, const std::optional<FileIdentity>& input,
+                std::string_view name, std::string_view detail, const Codec& codec,
+                std::u32string_view text) {
   {
-    OutputFile file(path);
+    OutputFile file(path, input);
     file.write(codec.encode(text));
     file.close();
   }

@@ -3,11 +3,13 @@
 #ifndef KARVELIN_ENGINE_PART_FILE_H_
 #define KARVELIN_ENGINE_PART_FILE_H_
 
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "platform/codec.h"
 #include "platform/console.h"
+#include "platform/fs.h"
 
 namespace karvelin {
 
@@ -15,9 +17,11 @@ namespace karvelin {
 // "已生成: <name> (<detail><size>MB)", the size being that of the closed file as the file system
 // reports it, mark included, in MB with two decimals. The file is opened before the text is
 // encoded and written with one write, so a failure leaves no file behind but this part's own,
-// and prints nothing.
-void write_part(Console& console, const std::string& path, std::string_view name,
-                std::string_view detail, const Codec& codec, std::u32string_view text);
+// and prints nothing. A path that leads to `input`, the file the text was read from, is refused
+// with a FileError and that file is left as it was.
+void write_part(Console& console, const std::string& path, const std::optional<FileIdentity>& input,
+                std::string_view name, std::string_view detail, const Codec& codec,
+                std::u32string_view text);
 
 }  // namespace karvelin
 

@@ -32,7 +32,8 @@ TEST(PartFileTest, WritesTheEncodedTextAndReportsTheFileSize) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.codec);
     Written w;
-    write_part(w.console, dir.file(c.name), c.name, c.detail, Codec::lookup(c.codec), text);
+    write_part(w.console, dir.file(c.name), std::nullopt, c.name, c.detail, Codec::lookup(c.codec),
+               text);
     EXPECT_EQ(w.out.str(), c.line);
     const std::string bytes = dir.read(c.name);
     EXPECT_EQ(bytes.size(), c.bytes);
@@ -41,25 +42,37 @@ TEST(PartFileTest, WritesTheEncodedTextAndReportsTheFileSize) {
 }
 
 // A failure prints nothing. The file is opened before the text is encoded, so a character the
-// codec cannot write leaves it empty, and an existing part of that name is emptied too.
+// codec cannot write leaves it empty, and an existing part of that name is emptied too; a path
+// that leads to the input is refused before that, and the input is left whole.
 TEST(PartFileTest, FailuresPrintNothing) {
   TempDir dir;
   {
     Written w;
     dir.write("c.txt", "an older part");
-    EXPECT_THROW(
-        write_part(w.console, dir.file("c.txt"), "c.txt", "", Codec::lookup("latin1"), U"ab字"),
-        EncodeError);
+    EXPECT_THROW(write_part(w.console, dir.file("c.txt"), std::nullopt, "c.txt", "",
+                            Codec::lookup("latin1"), U"ab字"),
+                 EncodeError);
     EXPECT_EQ(w.out.str(), "");
     EXPECT_EQ(dir.read("c.txt"), "");
   }
   {
     Written w;
     std::filesystem::create_directory(dir.file("d.txt"));
+    EXPECT_THROW(write_part(w.console, dir.file("d.txt"), std::nullopt, "d.txt", "",
+                            Codec::lookup("utf-8"), U"ab"),
+                 FileError);
+    EXPECT_EQ(w.out.str(), "");
+  }
+  {
+    Written w;
+    dir.write("book.txt", "the whole book");
+    std::filesystem::create_symlink("book.txt", dir.file("e.txt"));
+    const FileIdentity input = InputFile(dir.file("book.txt")).identity();
     EXPECT_THROW(
-        write_part(w.console, dir.file("d.txt"), "d.txt", "", Codec::lookup("utf-8"), U"ab"),
+        write_part(w.console, dir.file("e.txt"), input, "e.txt", "", Codec::lookup("utf-8"), U"ab"),
         FileError);
     EXPECT_EQ(w.out.str(), "");
+    EXPECT_EQ(dir.read("book.txt"), "the whole book");
   }
 }
 

@@ -26,6 +26,18 @@ void check_no_nul(const char* operation, const std::string& path) {
   throw FileError(std::string(operation) + " '" + shown + "': the name holds a NUL character");
 }
 
+// Closes `fd`, open on `path`, and refuses the file for `reason`.
+[[noreturn]] void refuse_open(int& fd, const char* operation, const std::string& path,
+                              const std::string& reason) {
+  ::close(fd);
+  fd = -1;
+  throw FileError(std::string(operation) + " '" + path + "': " + reason);
+}
+
+FileIdentity identity_of(const struct stat& info) {
+  return {static_cast<uint64_t>(info.st_dev), static_cast<uint64_t>(info.st_ino)};
+}
+
 // What a file that is not a regular file is, for the message that refuses it.
 const char* kind_of(mode_t mode) {
   if (S_ISFIFO(mode)) return "a named pipe";
@@ -77,11 +89,7 @@ InputFile::InputFile(const std::string& path) : path_(path) {
   // between the test and the reads.
   fd_ = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
   if (fd_ < 0) fail(kOperation, path, errno);
-  auto refuse = [&](const std::string& reason) {
-    ::close(fd_);
-    fd_ = -1;
-    throw FileError(std::string(kOperation) + " '" + path + "': " + reason);
-  };
+  auto refuse = [&](const std::string& reason) { refuse_open(fd_, kOperation, path, reason); };
   struct stat info;
   if (fstat(fd_, &info) != 0) refuse(strerror(errno));
   if (S_ISDIR(info.st_mode)) refuse(strerror(EISDIR));
@@ -93,6 +101,7 @@ InputFile::InputFile(const std::string& path) : path_(path) {
   const int flags = fcntl(fd_, F_GETFL);
   if (flags < 0 || fcntl(fd_, F_SETFL, flags & ~O_NONBLOCK) != 0) refuse(strerror(errno));
   size_ = static_cast<uint64_t>(info.st_size);
+  identity_ = identity_of(info);
 }
 
 InputFile::~InputFile() {
@@ -120,11 +129,20 @@ size_t InputFile::read(char* buffer, size_t size) {
   return done;
 }
 
-OutputFile::OutputFile(const std::string& path) : path_(path) {
+OutputFile::OutputFile(const std::string& path, std::optional<FileIdentity> input) : path_(path) {
   static const char kOperation[] = "cannot open for writing";
   check_no_nul(kOperation, path);
-  fd_ = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  // Not O_TRUNC: which file the path leads to is known only once it is open, and the input must
+  // still hold every byte when it is refused. Testing the path before the open would leave a gap
+  // in which a link could be put in its place.
+  fd_ = open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
   if (fd_ < 0) fail(kOperation, path, errno);
+  auto refuse = [&](const std::string& reason) { refuse_open(fd_, kOperation, path, reason); };
+  struct stat info;
+  if (fstat(fd_, &info) != 0) refuse(strerror(errno));
+  if (input && identity_of(info) == *input) refuse("it is the input file");
+  // Only a regular file has bytes to empty; O_TRUNC left a device or a pipe as it was too.
+  if (S_ISREG(info.st_mode) && ftruncate(fd_, 0) != 0) refuse(strerror(errno));
 }
 
 OutputFile::~OutputFile() {

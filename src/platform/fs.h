@@ -6,10 +6,19 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
 namespace karvelin {
+
+// Which file a path leads to, links followed: the device that holds it and its inode there. Two
+// paths that lead to the same identity name one file, through a symbolic link or a hard link.
+struct FileIdentity {
+  uint64_t device = 0;
+  uint64_t inode = 0;
+  bool operator==(const FileIdentity&) const = default;
+};
 
 // Whether `path` names something (a file or a folder); a path that cannot be tested does not.
 bool path_exists(const std::string& path);
@@ -37,11 +46,14 @@ class InputFile {
   size_t read(char* buffer, size_t size);
   // The size of the file when it was opened: the number of bytes the reads give in all.
   uint64_t size() const { return size_; }
+  // The file that was opened, whatever path led to it.
+  FileIdentity identity() const { return identity_; }
 
  private:
   std::string path_;
   int fd_ = -1;
   uint64_t size_ = 0;
+  FileIdentity identity_;
   uint64_t offset_ = 0;  // the bytes read so far
 };
 
@@ -49,7 +61,10 @@ class InputFile {
 // (close() reports a failure of the final close; the destructor cannot).
 class OutputFile {
  public:
-  explicit OutputFile(const std::string& path);
+  // When `path` leads to the file `input` (the file the program reads), links followed, it is
+  // refused before a byte of it is emptied: a link left under an output's name must never make
+  // the program write over its own input.
+  explicit OutputFile(const std::string& path, std::optional<FileIdentity> input = std::nullopt);
   OutputFile(const OutputFile&) = delete;
   OutputFile& operator=(const OutputFile&) = delete;
   ~OutputFile();

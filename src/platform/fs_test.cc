@@ -116,6 +116,52 @@ TEST(FsTest, InputFileRefusesAllButRegularFiles) {
   }
 }
 
+// An output path that leads to the input, however it gets there, is refused with a message naming
+// that path, and the input keeps every byte; any other file is emptied and written as before,
+// one that holds the input's bytes but is another file too.
+TEST(FsTest, OutputFileRefusesThePathsThatLeadToTheInput) {
+  TempDir dir;
+  const std::string book = "第一章\n正文\n";
+  dir.write("book.txt", book);
+  dir.write("out/other.txt", "an older part");
+  dir.write("out/copy.txt", book);
+  std::filesystem::create_symlink("../book.txt", dir.file("out/symlink.txt"));
+  std::filesystem::create_symlink("symlink.txt", dir.file("out/symlink-to-symlink.txt"));
+  std::filesystem::create_hard_link(dir.file("book.txt"), dir.file("out/hardlink.txt"));
+  std::filesystem::create_symlink("other.txt", dir.file("out/symlink-to-other.txt"));
+  const FileIdentity input = InputFile(dir.file("book.txt")).identity();
+
+  for (const char* name :
+       {"book.txt", "out/symlink.txt", "out/symlink-to-symlink.txt", "out/hardlink.txt"}) {
+    SCOPED_TRACE(name);
+    const std::string message = file_error([&] {
+      OutputFile file(dir.file(name), input);
+      file.write("a part");
+    });
+    EXPECT_EQ(message, "cannot open for writing '" + dir.file(name) + "': it is the input file");
+    EXPECT_EQ(dir.read("book.txt"), book);
+  }
+
+  struct Case {
+    std::string name;     // the path written
+    std::string written;  // the file that receives the bytes
+  } written[] = {
+      {"out/other.txt", "out/other.txt"},
+      {"out/copy.txt", "out/copy.txt"},
+      {"out/symlink-to-other.txt", "out/other.txt"},
+      {"out/new.txt", "out/new.txt"},
+  };
+  for (const Case& c : written) {
+    SCOPED_TRACE(c.name);
+    OutputFile file(dir.file(c.name), input);
+    file.write("part");
+    file.close();
+    EXPECT_EQ(dir.read(c.written), "part");
+  }
+  EXPECT_EQ(dir.read("book.txt"), book);
+  EXPECT_TRUE(std::filesystem::is_symlink(dir.file("out/symlink.txt")));
+}
+
 // A file cut short while it is read is an error naming it, however much was read before the cut;
 // the bytes read before it were the file's own.
 TEST(FsTest, InputFileThatShrinksWhileReadIsAnError) {
