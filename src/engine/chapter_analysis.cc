@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/memory.h"
 #include "platform/regex.h"
 #include "platform/utext.h"
 
@@ -187,11 +188,13 @@ std::vector<Chapter> find_chapters(std::u32string_view content, Console& console
 
   // One pass over the lines does the work of one pass per pattern. `best` is the first heading
   // pattern in table order that has matched a line so far (the table's size while none has), and
-  // `chapters` holds its hits. When a line matches an earlier pattern, no line before it did, so
-  // that pattern's hits start with this line and those of the pattern it replaces are dropped.
-  // Patterns after `best` can no longer be chosen and are not tried.
+  // `heading_starts` holds where the stripped text of each of its lines begins. When a line
+  // matches an earlier pattern, no line before it did, so that pattern's hits start with this line
+  // and those of the pattern it replaces are dropped. Patterns after `best` can no longer be
+  // chosen and are not tried. Only the offsets are kept while the lines are read, since a text of
+  // headings alone has millions; the records are made once their number is known.
   size_t best = headings.size();
-  std::vector<Chapter> chapters;
+  std::vector<size_t> heading_starts;
   std::vector<SeparatorHits> separator_hits(separators.size());
   const size_t line_count = for_each_line(content, [&](std::u32string_view line) {
     const size_t start = static_cast<size_t>(line.data() - content.data());
@@ -199,12 +202,9 @@ std::vector<Chapter> find_chapters(std::u32string_view content, Console& console
       if (!headings[p].matches(line)) continue;
       if (p < best) {
         best = p;
-        chapters.clear();
+        heading_starts.clear();
       }
-      // Each hit starts on its own line, so a note or preface that quotes a heading's text is
-      // never cut in the middle.
-      if (!chapters.empty()) chapters.back().end_pos = start;
-      chapters.push_back({ChapterTitle::view_of(line), start, content.size()});
+      push_back_growing(heading_starts, size_t{start});
       return;
     }
     if (best < headings.size()) return;  // separators only count without headings
@@ -220,9 +220,20 @@ std::vector<Chapter> find_chapters(std::u32string_view content, Console& console
     }
   });
 
+  std::vector<Chapter> chapters;
   if (best < headings.size()) {
     console.print(U"使用模式 '" + std::u32string(kHeadingPatterns[best].text) + U"' 找到 " +
-                  decimal(chapters.size()) + U" 个章节");
+                  decimal(heading_starts.size()) + U" 个章节");
+    reserve_with_huge_pages(chapters, heading_starts.size());
+    for (size_t i = 0; i < heading_starts.size(); ++i) {
+      // Each record starts on its own heading line, so a note or preface that quotes a heading's
+      // text is never cut in the middle. Its title is the rest of the line, stripped.
+      const size_t start = heading_starts[i];
+      const size_t end = i + 1 < heading_starts.size() ? heading_starts[i + 1] : content.size();
+      const size_t line_end = find_line_feed(content, start);
+      chapters.push_back(
+          {ChapterTitle::view_of(strip(content.substr(start, line_end - start))), start, end});
+    }
     return cover_from_start(std::move(chapters));
   }
 

@@ -156,6 +156,9 @@ void Karvelin::prepare_size_cache() {
   cache_.text = content.data();
   cache_.text_size = content.size();
   cache_.ranges.clear();
+  cache_.sizes.clear();
+  reserve_with_huge_pages(cache_.ranges, chapters.size());
+  reserve_with_huge_pages(cache_.sizes, chapters.size());
   for (const Chapter& chapter : chapters)
     cache_.ranges.emplace_back(chapter.start_pos, chapter.end_pos);
   cache_.sizes.assign(chapters.size(), kUnknown);

@@ -3,6 +3,9 @@
 #define KARVELIN_PLATFORM_MEMORY_H_
 
 #include <cstddef>
+#include <iterator>
+#include <utility>
+#include <vector>
 
 namespace karvelin {
 
@@ -15,6 +18,26 @@ void advise_huge_pages(const void* data, size_t bytes);
 // Hands the whole pages inside [data, data + bytes) back to the system. Nothing may be kept there:
 // reading them later gives zeros, and writing takes fresh pages.
 void release_pages(const void* data, size_t bytes);
+
+// Makes room for `n` elements in `v`. Storage of a megabyte or more is given huge pages before the
+// elements move into it, so that a list that grows to millions of entries (one per chapter of a
+// text of headings alone) is not written a small page and a fault at a time.
+template <typename T>
+void reserve_with_huge_pages(std::vector<T>& v, size_t n) {
+  if (n <= v.capacity()) return;
+  std::vector<T> bigger;
+  bigger.reserve(n);
+  if (n * sizeof(T) >= (size_t{1} << 20)) advise_huge_pages(bigger.data(), n * sizeof(T));
+  std::move(v.begin(), v.end(), std::back_inserter(bigger));
+  v.swap(bigger);
+}
+
+// Appends `value` to `v`, doubling its storage with reserve_with_huge_pages when it is full.
+template <typename T>
+void push_back_growing(std::vector<T>& v, T&& value) {
+  if (v.size() == v.capacity()) reserve_with_huge_pages(v, v.empty() ? 16 : 2 * v.capacity());
+  v.push_back(std::move(value));
+}
 
 }  // namespace karvelin
 
