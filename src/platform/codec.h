@@ -22,10 +22,12 @@
 
 namespace karvelin {
 
-// A codec looked up by name. The table is closed: the candidate names of the encoding choice
-// ("utf-8", "utf-8-sig", "gbk", "gb18030", "gb2312", "big5", "utf-16", "utf-16le", "utf-16be",
-// "latin1"), "ascii", "UTF-32" and every name the detector reports resolve, whatever the case
-// of their letters; every other name is an UnknownEncoding.
+// A codec looked up by name, whatever the case of its letters. The table is closed: it holds the
+// candidate names of the encoding choice ("utf-8", "utf-8-sig", "gbk", "gb18030", "gb2312",
+// "big5", "utf-16", "utf-16le", "utf-16be", "latin1"), "ascii", "UTF-32" and the names the
+// detector reports but ISO-2022-CN; every other name is an UnknownEncoding. ISO-2022-CN names no
+// codec on purpose, nor do EUC-TW and the two unusual UCS-4 byte orders (X-ISO-10646-UCS-4-3412,
+// X-ISO-10646-UCS-4-2143): the encoding choice counts such a name as a failed candidate.
 //
 // Marks: "utf-8-sig" drops one leading EF BB BF when decoding and writes it when encoding;
 // "utf-16" and "utf-32" take a leading little- or big-endian mark when decoding (little-endian
