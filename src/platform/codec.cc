@@ -1,8 +1,12 @@
 #include "platform/codec.h"
 
+#include <array>
 #include <cstdio>
+#include <span>
+#include <utility>
 
 #include "platform/codec_internal.h"
+#include "platform/codec_single_byte.h"
 #include "platform/errors.h"
 
 namespace karvelin {
@@ -13,51 +17,116 @@ struct TableEntry {
   std::string_view name;  // lower case
   Kind kind;
   Mark mark;
-  const char* icu_name;  // for Kind::kDbcs and Kind::kIcu
+  const char* icu_name;                // for Kind::kDbcs and Kind::kIcu
+  DbcsTables dbcs_tables;              // for Kind::kDbcs
+  bool four_byte;                      // for Kind::kDbcs
+  std::span<const ByteRun> undefined;  // for the single-byte code pages of Kind::kIcu
 };
 
-// The closed codec table. Besides the candidate names of the encoding choice it holds every name
-// ICU's charset detector reports but ISO-2022-CN and the IBM420/IBM424 names. The detector never
-// passes the IBM names on. ISO-2022-CN names no codec on purpose, like EUC-TW and the two unusual
-// UCS-4 byte orders: a failed lookup is how the encoding choice passes over such a report and
-// goes on to its next candidate.
+// The codecs whose code is this program's own.
+constexpr TableEntry own(std::string_view name, Kind kind, Mark mark = Mark::kNone) {
+  return {name, kind, mark, nullptr, DbcsTables::kNone, false, {}};
+}
+
+// GB 18030 has four-byte sequences besides: a lead byte, 30..39, a lead byte, 30..39.
+constexpr bool kFourByte = true;
+
+constexpr TableEntry dbcs(std::string_view name, const char* icu_name, DbcsTables tables,
+                          bool four_byte = false) {
+  return {name, Kind::kDbcs, Mark::kNone, icu_name, tables, four_byte, {}};
+}
+
+// The codecs that ICU serves alone. A single-byte code page comes with the bytes its standard table
+// leaves undefined, which ICU's converter may read all the same and the codec refuses.
+constexpr TableEntry icu(std::string_view name, const char* icu_name,
+                         std::span<const ByteRun> undefined = {}) {
+  return {name, Kind::kIcu, Mark::kNone, icu_name, DbcsTables::kNone, false, undefined};
+}
+
+// The undefined bytes of the single-byte code pages, from the Unicode Consortium's mapping tables
+// (the ISO 8859 parts and Microsoft's code pages, as published there), which glibc's iconv
+// follows too. ISO-8859-2, -5, -9, windows-1256 and KOI8-R define all 256 bytes.
+constexpr ByteRun kIso8859_6[] = {{0xA1, 0xA3}, {0xA5, 0xAB}, {0xAE, 0xBA}, {0xBC, 0xBE},
+                                  {0xC0, 0xC0}, {0xDB, 0xDF}, {0xF3, 0xFF}};
+constexpr ByteRun kIso8859_7[] = {{0xAE, 0xAE}, {0xD2, 0xD2}, {0xFF, 0xFF}};
+// ISO-8859-8-I has the same characters; the I only says that the text is in logical order.
+constexpr ByteRun kIso8859_8[] = {{0xA1, 0xA1}, {0xBF, 0xDE}, {0xFB, 0xFC}, {0xFF, 0xFF}};
+constexpr ByteRun kWindows1250[] = {
+    {0x81, 0x81}, {0x83, 0x83}, {0x88, 0x88}, {0x90, 0x90}, {0x98, 0x98}};
+constexpr ByteRun kWindows1251[] = {{0x98, 0x98}};
+constexpr ByteRun kWindows1252[] = {{0x81, 0x81}, {0x8D, 0x8D}, {0x8F, 0x90}, {0x9D, 0x9D}};
+constexpr ByteRun kWindows1253[] = {{0x81, 0x81}, {0x88, 0x88}, {0x8A, 0x8A}, {0x8C, 0x90},
+                                    {0x98, 0x98}, {0x9A, 0x9A}, {0x9C, 0x9F}, {0xAA, 0xAA},
+                                    {0xD2, 0xD2}, {0xFF, 0xFF}};
+constexpr ByteRun kWindows1254[] = {{0x81, 0x81}, {0x8D, 0x90}, {0x9D, 0x9E}};
+constexpr ByteRun kWindows1255[] = {{0x81, 0x81}, {0x8A, 0x8A}, {0x8C, 0x90},
+                                    {0x9A, 0x9A}, {0x9C, 0x9F}, {0xCA, 0xCA},
+                                    {0xD9, 0xDF}, {0xFB, 0xFC}, {0xFF, 0xFF}};
+
+// The closed codec table: everything that tells one codec from another is here, so that the
+// families decide nothing by a codec's name. Besides the candidate names of the encoding choice
+// it holds every name ICU's charset detector reports but ISO-2022-CN and the IBM420/IBM424 names.
+// The detector never passes the IBM names on. ISO-2022-CN names no codec on purpose, like EUC-TW
+// and the two unusual UCS-4 byte orders: a failed lookup is how the encoding choice passes over
+// such a report and goes on to its next candidate.
 constexpr TableEntry kTable[] = {
-    {"utf-8", Kind::kUtf8, Mark::kNone, nullptr},
-    {"utf-8-sig", Kind::kUtf8, Mark::kUtf8, nullptr},
-    {"utf-16", Kind::kUtf16Le, Mark::kUtf16, nullptr},
-    {"utf-16le", Kind::kUtf16Le, Mark::kNone, nullptr},
-    {"utf-16be", Kind::kUtf16Be, Mark::kNone, nullptr},
-    {"utf-32", Kind::kUtf32Le, Mark::kUtf32, nullptr},
-    {"utf-32le", Kind::kUtf32Le, Mark::kNone, nullptr},
-    {"utf-32be", Kind::kUtf32Be, Mark::kNone, nullptr},
-    {"latin1", Kind::kLatin1, Mark::kNone, nullptr},
-    {"iso-8859-1", Kind::kLatin1, Mark::kNone, nullptr},
-    {"ascii", Kind::kAscii, Mark::kNone, nullptr},
-    {"gb2312", Kind::kGb2312, Mark::kNone, nullptr},
-    {"gbk", Kind::kDbcs, Mark::kNone, "GBK"},
-    {"gb18030", Kind::kDbcs, Mark::kNone, "GB18030"},
-    {"big5", Kind::kDbcs, Mark::kNone, "Big5"},
-    {"iso-8859-2", Kind::kIcu, Mark::kNone, "ISO-8859-2"},
-    {"iso-8859-5", Kind::kIcu, Mark::kNone, "ISO-8859-5"},
-    {"iso-8859-6", Kind::kIcu, Mark::kNone, "ISO-8859-6"},
-    {"iso-8859-7", Kind::kIcu, Mark::kNone, "ISO-8859-7"},
-    {"iso-8859-8", Kind::kIcu, Mark::kNone, "ISO-8859-8"},
-    {"iso-8859-8-i", Kind::kIcu, Mark::kNone, "ISO-8859-8-I"},
-    {"iso-8859-9", Kind::kIcu, Mark::kNone, "ISO-8859-9"},
-    {"windows-1250", Kind::kIcu, Mark::kNone, "windows-1250"},
-    {"windows-1251", Kind::kIcu, Mark::kNone, "windows-1251"},
-    {"windows-1252", Kind::kIcu, Mark::kNone, "windows-1252"},
-    {"windows-1253", Kind::kIcu, Mark::kNone, "windows-1253"},
-    {"windows-1254", Kind::kIcu, Mark::kNone, "windows-1254"},
-    {"windows-1255", Kind::kIcu, Mark::kNone, "windows-1255"},
-    {"windows-1256", Kind::kIcu, Mark::kNone, "windows-1256"},
-    {"koi8-r", Kind::kIcu, Mark::kNone, "KOI8-R"},
-    {"shift_jis", Kind::kIcu, Mark::kNone, "Shift_JIS"},
-    {"euc-jp", Kind::kIcu, Mark::kNone, "EUC-JP"},
-    {"euc-kr", Kind::kIcu, Mark::kNone, "EUC-KR"},
-    {"iso-2022-jp", Kind::kIcu, Mark::kNone, "ISO-2022-JP"},
-    {"iso-2022-kr", Kind::kIcu, Mark::kNone, "ISO-2022-KR"},
+    own("utf-8", Kind::kUtf8),
+    own("utf-8-sig", Kind::kUtf8, Mark::kUtf8),
+    own("utf-16", Kind::kUtf16Le, Mark::kUtf16),
+    own("utf-16le", Kind::kUtf16Le),
+    own("utf-16be", Kind::kUtf16Be),
+    own("utf-32", Kind::kUtf32Le, Mark::kUtf32),
+    own("utf-32le", Kind::kUtf32Le),
+    own("utf-32be", Kind::kUtf32Be),
+    own("latin1", Kind::kLatin1),
+    own("iso-8859-1", Kind::kLatin1),
+    own("ascii", Kind::kAscii),
+    own("gb2312", Kind::kGb2312),
+    dbcs("gbk", "GBK", DbcsTables::kGbk),
+    dbcs("gb18030", "GB18030", DbcsTables::kGb18030, kFourByte),
+    dbcs("big5", "Big5", DbcsTables::kBig5),
+    icu("iso-8859-2", "ISO-8859-2"),
+    icu("iso-8859-5", "ISO-8859-5"),
+    icu("iso-8859-6", "ISO-8859-6", kIso8859_6),
+    icu("iso-8859-7", "ISO-8859-7", kIso8859_7),
+    icu("iso-8859-8", "ISO-8859-8", kIso8859_8),
+    icu("iso-8859-8-i", "ISO-8859-8-I", kIso8859_8),
+    icu("iso-8859-9", "ISO-8859-9"),
+    icu("windows-1250", "windows-1250", kWindows1250),
+    icu("windows-1251", "windows-1251", kWindows1251),
+    icu("windows-1252", "windows-1252", kWindows1252),
+    icu("windows-1253", "windows-1253", kWindows1253),
+    icu("windows-1254", "windows-1254", kWindows1254),
+    icu("windows-1255", "windows-1255", kWindows1255),
+    icu("windows-1256", "windows-1256"),
+    icu("koi8-r", "KOI8-R"),
+    icu("shift_jis", "Shift_JIS"),
+    icu("euc-jp", "EUC-JP"),
+    icu("euc-kr", "EUC-KR"),
+    icu("iso-2022-jp", "ISO-2022-JP"),
+    icu("iso-2022-kr", "ISO-2022-KR"),
 };
+constexpr size_t kTableSize = std::size(kTable);
+
+// The undefined bytes of entry I, or null when it lists none. Each is built when its codec is first
+// looked up and never changed after: what it holds follows from the table and ICU's data. One at a
+// time, so that a run pays only for the code page it reads (opening the other converters would
+// cost it about half a millisecond).
+template <size_t I>
+const UndefinedBytes* undefined_bytes() {
+  if constexpr (kTable[I].undefined.empty()) {
+    return nullptr;
+  } else {
+    static const UndefinedBytes undefined(kTable[I].icu_name, kTable[I].undefined);
+    return &undefined;
+  }
+}
+
+template <size_t... I>
+constexpr auto undefined_bytes_of(std::index_sequence<I...>) {
+  return std::array<const UndefinedBytes* (*)(), sizeof...(I)>{&undefined_bytes<I>...};
+}
+constexpr auto kUndefinedBytes = undefined_bytes_of(std::make_index_sequence<kTableSize>{});
 
 std::string hex_bytes(std::string_view bytes) {
   std::string out;
@@ -144,12 +213,17 @@ Codec Codec::lookup(std::string_view name) {
   for (char& c : lower) {
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
   }
-  for (const codec_internal::TableEntry& entry : codec_internal::kTable) {
+  for (size_t i = 0; i < codec_internal::kTableSize; ++i) {
+    const codec_internal::TableEntry& entry = codec_internal::kTable[i];
     if (entry.name != lower) continue;
     const Family& family = codec_internal::family_of(entry.kind);
     auto impl = std::make_unique<Impl>(
-        Impl{CodecInfo{std::string(name), entry.kind, entry.mark, entry.icu_name}, &family});
+        Impl{CodecInfo{std::string(name), entry.kind, entry.mark, entry.icu_name, entry.dbcs_tables,
+                       entry.four_byte, nullptr},
+             &family});
     family.prepare(impl->info);
+    // Only now: building them opens the converter, whose absence prepare() has just reported.
+    impl->info.undefined = codec_internal::kUndefinedBytes[i]();
     return Codec(std::move(impl));
   }
   throw UnknownEncoding("unknown encoding: " + std::string(name));

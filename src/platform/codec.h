@@ -2,14 +2,16 @@
 // encoding are strict: nothing is ever replaced or dropped.
 //
 // One file per family of codecs, all behind the interface in codec_internal.h:
-//   codec.cc          the name table, the lookup and the one dispatch from a codec to its family
+//   codec.cc          the name table, which holds everything that tells one codec from another
+//                     (family, ICU converter, double-byte tables, undefined bytes), the lookup
+//                     and the one dispatch from a codec to its family
 //   codec_stream.cc   the Decoder's frame: marks, sequences cut between blocks, line ends
 //   codec_unicode.cc  UTF-8, UTF-16, UTF-32, Latin-1 and ASCII, hand-written (UTF-8 in utf8.cc)
 //   codec_gb2312.cc   GB 2312, hand-written over a table read out of ICU
 //   codec_dbcs.cc     GBK, GB 18030 and Big5: tables read out of ICU, ICU for the rest
 //   codec_icu.cc      ICU's converters, and the codecs that ICU serves alone
 //   codec_single_byte.cc  the bytes that ICU's single-byte code pages read but their standard
-//                     tables leave undefined, refused by codec_icu.cc
+//                     tables (listed in codec.cc) leave undefined, found for codec_icu.cc to refuse
 #ifndef KARVELIN_PLATFORM_CODEC_H_
 #define KARVELIN_PLATFORM_CODEC_H_
 
@@ -20,10 +22,12 @@
 
 namespace karvelin {
 
-// A codec looked up by name. The table is closed: the candidate names of the encoding choice
-// ("utf-8", "utf-8-sig", "gbk", "gb18030", "gb2312", "big5", "utf-16", "utf-16le", "utf-16be",
-// "latin1"), "ascii", "UTF-32" and every name the detector reports resolve, whatever the case
-// of their letters; every other name is an UnknownEncoding.
+// A codec looked up by name, whatever the case of its letters. The table is closed: it holds the
+// candidate names of the encoding choice ("utf-8", "utf-8-sig", "gbk", "gb18030", "gb2312",
+// "big5", "utf-16", "utf-16le", "utf-16be", "latin1"), "ascii", "UTF-32" and the names the
+// detector reports but ISO-2022-CN; every other name is an UnknownEncoding. ISO-2022-CN names no
+// codec on purpose, nor do EUC-TW and the two unusual UCS-4 byte orders (X-ISO-10646-UCS-4-3412,
+// X-ISO-10646-UCS-4-2143): the encoding choice counts such a name as a failed candidate.
 //
 // Marks: "utf-8-sig" drops one leading EF BB BF when decoding and writes it when encoding;
 // "utf-16" and "utf-32" take a leading little- or big-endian mark when decoding (little-endian

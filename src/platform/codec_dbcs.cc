@@ -22,7 +22,6 @@ struct DbcsTable {
   static constexpr int kTrails = 0x100 - 0x40;  // trail bytes 40..FF
   std::array<char16_t, 0x80> single{};          // bytes 80..FF read alone; 0: not alone
   std::array<char16_t, 0x7E * kTrails> pair{};  // lead 81..FE; 0: left to ICU
-  bool four_byte = false;                       // GB 18030: lead, 30..39, lead, 30..39
 };
 
 // Reads every single byte and every pair out of `converter`. Only characters that come out as one
@@ -32,7 +31,6 @@ std::unique_ptr<const DbcsTable> build_dbcs_table(const char* icu_name) {
   ConverterPtr owner = open_strict_decoder(icu_name);
   UConverter* converter = owner.get();
   auto table = std::make_unique<DbcsTable>();
-  table->four_byte = std::string_view(icu_name) == "GB18030";
   auto read = [converter](const char* bytes, int n, UChar* out, int capacity) {
     UErrorCode err = U_ZERO_ERROR;
     ucnv_resetToUnicode(converter);
@@ -143,23 +141,30 @@ std::unique_ptr<const DbcsEncodeTable> build_dbcs_encode_table(const char* icu_n
   return table;
 }
 
-// The table of `Table` for the codec `icu_name`, built on first use and never changed after:
-// decoding tables when a decoder is first made (Big5's takes a few milliseconds, and the encoding
-// choice opens a decoder of each of these codecs for every file), encoding tables on the first
-// encoding (not when the encoding choice merely tries the codec).
+// The table of `Table` that the codec table assigns `codec`, built from its converter on first use
+// and never changed after: decoding tables when a decoder is first made (Big5's takes a few
+// milliseconds, and the encoding choice opens a decoder of each of these codecs for every file),
+// encoding tables on the first encoding (not when the encoding choice merely tries the codec).
 template <typename Table>
-const Table& table_of(std::string_view icu_name,
+const Table& table_of(const CodecInfo& codec,
                       std::unique_ptr<const Table> (*build)(const char* icu_name)) {
-  if (icu_name == "GBK") {
-    static const std::unique_ptr<const Table> gbk = build("GBK");
-    return *gbk;
+  switch (codec.dbcs_tables) {
+    case DbcsTables::kGbk: {
+      static const std::unique_ptr<const Table> gbk = build(codec.icu_name);
+      return *gbk;
+    }
+    case DbcsTables::kGb18030: {
+      static const std::unique_ptr<const Table> gb18030 = build(codec.icu_name);
+      return *gb18030;
+    }
+    case DbcsTables::kBig5: {
+      static const std::unique_ptr<const Table> big5 = build(codec.icu_name);
+      return *big5;
+    }
+    case DbcsTables::kNone:
+      break;
   }
-  if (icu_name == "GB18030") {
-    static const std::unique_ptr<const Table> gb18030 = build("GB18030");
-    return *gb18030;
-  }
-  static const std::unique_ptr<const Table> big5 = build("Big5");
-  return *big5;
+  throw Error("codec \"" + codec.name + "\" has no double-byte tables");
 }
 
 // Stores `v` at `o` as two big-endian bytes, in one store where the machine allows.
@@ -178,7 +183,8 @@ class DbcsDecoder final : public SequenceDecoder {
  public:
   explicit DbcsDecoder(const CodecInfo& codec)
       : SequenceDecoder(codec.name),
-        table_(table_of(codec.icu_name, build_dbcs_table)),
+        table_(table_of(codec, build_dbcs_table)),
+        four_byte_(codec.four_byte),
         converter_(open_strict_decoder(codec.icu_name)) {}
 
  private:
@@ -186,6 +192,7 @@ class DbcsDecoder final : public SequenceDecoder {
                                   char32_t*& out, const ErrorPlace& place) override;
 
   const DbcsTable& table_;
+  bool four_byte_;          // GB 18030: lead, 30..39, lead, 30..39
   ConverterPtr converter_;  // for the sequences the table does not hold
 };
 
@@ -224,9 +231,8 @@ const unsigned char* DbcsDecoder::decode_run(const unsigned char* s, const unsig
         continue;
       }
     }
-    ptrdiff_t length = !lead                                                           ? 1
-                       : table.four_byte && e - s >= 2 && s[1] >= 0x30 && s[1] <= 0x39 ? 4
-                                                                                       : 2;
+    const bool four = four_byte_ && e - s >= 2 && s[1] >= 0x30 && s[1] <= 0x39;
+    ptrdiff_t length = !lead ? 1 : four ? 4 : 2;
     if (e - s < length) {
       if (!final) break;
       length = e - s;
@@ -300,7 +306,7 @@ class DbcsFamily final : public Family {
   void prepare(const CodecInfo& codec) const override { open_converter(codec.icu_name); }
 
   uint64_t encoded_size(const CodecInfo& codec, std::u32string_view text) const override {
-    const uint16_t* code = table_of(codec.icu_name, build_dbcs_encode_table).code.data();
+    const uint16_t* code = table_of(codec, build_dbcs_encode_table).code.data();
     ConverterPtr converter;  // opened for the first character the table lacks
     const size_t n = text.size();
     uint64_t size = 0;
@@ -320,7 +326,7 @@ class DbcsFamily final : public Family {
   std::string encode(const CodecInfo& codec, std::u32string_view text) const override {
     std::string out;
     out.reserve(text.size() * 2);
-    const uint16_t* code = table_of(codec.icu_name, build_dbcs_encode_table).code.data();
+    const uint16_t* code = table_of(codec, build_dbcs_encode_table).code.data();
     ConverterPtr converter;
     const size_t n = text.size();
     char buffer[2 * kEncodeChunk];

@@ -146,7 +146,7 @@ class IcuDecoder final : public BlockDecoder {
       : name_(codec.name),
         converter_(open_strict_decoder(codec.icu_name)),
         writer_(open_strict_encoder(codec.icu_name)),
-        undefined_(UndefinedBytes::of(codec.icu_name)),
+        undefined_(codec.undefined),
         units_(std::make_unique_for_overwrite<UChar[]>(kUnits)),
         unit_offsets_(std::make_unique_for_overwrite<int32_t[]>(kUnits)),
         scratch_(std::make_unique_for_overwrite<char[]>(kUnits)),
@@ -307,7 +307,7 @@ class IcuFamily final : public Family {
   // character that ICU refuses itself.
   static uint64_t encode_to(const CodecInfo& codec, std::u32string_view text, std::string* out) {
     ConverterPtr converter = open_strict_encoder(codec.icu_name);
-    const size_t undefined = first_undefined_char(codec.icu_name, text);
+    const size_t undefined = codec.undefined ? codec.undefined->find_in(text) : text.npos;
     const uint64_t size =
         icu_encode(converter.get(), codec.name, text.substr(0, undefined), 0, out);
     if (undefined != text.npos) throw_encode_error(codec.name, text[undefined], undefined);

@@ -42,12 +42,21 @@ inline constexpr std::string_view kUtf32BeMark{"\x00\x00\xFE\xFF", 4};
 // The mark a marked codec writes: little-endian for the UTF-16 and UTF-32 ones.
 std::string_view written_mark(Mark mark);
 
+// Which of the tables that codec_dbcs.cc reads out of ICU a double-byte codec decodes and encodes
+// with; each is built once, on first use.
+enum class DbcsTables { kNone, kGbk, kGb18030, kBig5 };
+
+class UndefinedBytes;  // codec_single_byte.h
+
 // A codec as the table describes it.
 struct CodecInfo {
   std::string name;  // as it was looked up
   Kind kind;
   Mark mark;
-  const char* icu_name;  // for Kind::kDbcs and Kind::kIcu, else null
+  const char* icu_name;    // for Kind::kDbcs and Kind::kIcu, else null
+  DbcsTables dbcs_tables;  // for Kind::kDbcs, else kNone
+  bool four_byte;          // for Kind::kDbcs: a lead byte and 30..39 begin a four-byte sequence
+  const UndefinedBytes* undefined;  // for Kind::kIcu: a code page's undefined bytes, or null
 };
 
 // ---- errors ------------------------------------------------------------------------------------

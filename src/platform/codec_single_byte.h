@@ -12,6 +12,7 @@
 
 #include <array>
 #include <cstddef>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -20,13 +21,19 @@ namespace karvelin::codec_internal {
 // Why a decoder refuses such a byte, as its DecodeError says.
 inline constexpr const char kUndefinedByte[] = "no character for this byte";
 
-// The bytes of one single-byte code page that its table leaves without a character.
+// A run of bytes, both ends included.
+struct ByteRun {
+  unsigned char first;
+  unsigned char last;
+};
+
+// The bytes of one single-byte code page that its table leaves without a character. The codec
+// table (codec.cc) lists them for each code page and builds one of these per code page.
 class UndefinedBytes {
  public:
-  // Those of the code page that ICU opens as `icu_name`, spelled as the codec table spells it;
-  // nullptr for every other codec, a single-byte one that defines all 256 bytes (ISO-8859-2, -5,
-  // -9, windows-1256, KOI8-R) included.
-  static const UndefinedBytes* of(std::string_view icu_name);
+  // The bytes of `runs`, in the code page that ICU opens as `icu_name`, whose converter is asked
+  // what it reads each of them as.
+  UndefinedBytes(const char* icu_name, std::span<const ByteRun> runs);
 
   // The index of the first byte of `bytes` that has no character, or npos.
   size_t find_in(std::string_view bytes) const;
@@ -35,18 +42,11 @@ class UndefinedBytes {
   // bytes, or npos.
   size_t find_in(std::u32string_view text) const;
 
-  // Built from the list of undefined bytes and from what ICU's converter `icu_name` reads them as.
-  UndefinedBytes(const char* icu_name, std::array<bool, 256> bytes);
-
  private:
-  std::array<bool, 256> bytes_;        // true: the byte has no character
+  std::array<bool, 256> bytes_{};      // true: the byte has no character
   std::array<bool, 256> low_chars_{};  // true: ICU reads such a byte as this character
   std::u32string other_chars_;         // characters above U+00FF that ICU reads such a byte as
 };
-
-// The index of the first character of `text` that the codec ICU opens as `icu_name` must not
-// write because it stands for an undefined byte, or npos (always, for a codec without any).
-size_t first_undefined_char(std::string_view icu_name, std::u32string_view text);
 
 }  // namespace karvelin::codec_internal
 

@@ -11,6 +11,7 @@
 #include <iostream>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/codec.h"
@@ -173,6 +174,24 @@ TEST(SingleByteCodecs, EveryByteDecodesAsIconvReadsItOrIsRefusedByBoth) {
     // They write back to the same bytes.
     EXPECT_EQ(codec.encode(defined_text), defined) << sb.name;
     EXPECT_EQ(codec.encoded_size(defined_text), defined.size()) << sb.name;
+  }
+}
+
+// Each code page that ICU serves refuses the bytes its standard table leaves undefined by the list
+// the codec table keeps of them, not by whatever ICU's table happens to do with them: every byte
+// iconv refuses is refused for that reason, the ISO 8859 ones (which ICU refuses too) included.
+// ASCII, whose own code refuses the upper half, is left out.
+TEST(SingleByteCodecs, EveryByteIconvRefusesIsRefusedAsUndefined) {
+  for (const SingleByteCodec& sb : codecs_iconv_knows()) {
+    if (std::string_view(sb.name) == "ascii") continue;
+    Codec codec = Codec::lookup(sb.name);
+    Iconv to_utf32("UTF-32LE", sb.iconv_name);
+    for (unsigned b = 0; b <= 0xFF; ++b) {
+      if (iconv_decode(to_utf32, b)) continue;
+      const Reading got = decode(codec, std::string(1, static_cast<char>(b)), 1);
+      ASSERT_EQ(got.error, "codec \"" + std::string(sb.name) + "\" cannot decode byte " +
+                               byte_name(b) + " at offset 0: " + codec_internal::kUndefinedByte);
+    }
   }
 }
 
