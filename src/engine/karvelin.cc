@@ -215,7 +215,11 @@ SplitPlan Karvelin::calculate_split_info(double target_size_mb) {
   if (chapters.empty()) return split_groups;
   prepare_size_cache();
   double target_size_bytes = target_size_mb * 1024 * 1024;
-  std::vector<size_t> current_group;
+  // Groups are runs of consecutive chapters, found as [first, end) ranges; each group's list is
+  // made once its length is known, since a group can hold hundreds of thousands of chapters.
+  std::vector<std::pair<size_t, size_t>> ranges;
+  size_t current_first = 0;
+  size_t current_end = 0;  // current_first == current_end: no group is open
   uint64_t current_size_bytes = 0;
   // Exact comparison of an integer byte count with the (possibly fractional) target: every count
   // the text can reach is far below 2^53, so the conversion is exact.
@@ -223,27 +227,35 @@ SplitPlan Karvelin::calculate_split_info(double target_size_mb) {
   for (size_t i = 0; i < chapters.size(); ++i) {
     uint64_t chapter_size_bytes = chapter_size(i);
     if (exceeds(current_size_bytes + chapter_size_bytes)) {
-      if (!current_group.empty()) {
-        split_groups.push_back(std::move(current_group));
-        current_group.clear();
+      if (current_end > current_first) {
+        ranges.emplace_back(current_first, current_end);
         current_size_bytes = 0;
       }
       if (exceeds(chapter_size_bytes)) {
-        split_groups.push_back({i});
+        ranges.emplace_back(i, i + 1);
+        current_first = current_end = i + 1;
         console().print("警告: 第" + std::to_string(i + 1) + "章 '" +
                         first_chars(chapters[i].title, 30) + "...' 大小为 " +
                         fixed(static_cast<double>(chapter_size_bytes) / 1024 / 1024, 2) +
                         "MB，超过目标大小 " + shortest(target_size_mb) + "MB");
       } else {
-        current_group = {i};
+        current_first = i;
+        current_end = i + 1;
         current_size_bytes = chapter_size_bytes;
       }
     } else {
-      current_group.push_back(i);
+      if (current_end == current_first) current_first = i;
+      current_end = i + 1;
       current_size_bytes += chapter_size_bytes;
     }
   }
-  if (!current_group.empty()) split_groups.push_back(std::move(current_group));
+  if (current_end > current_first) ranges.emplace_back(current_first, current_end);
+  split_groups.reserve(ranges.size());
+  for (const auto& [first, end] : ranges) {
+    std::vector<size_t> group(end - first);
+    for (size_t k = 0; k < group.size(); ++k) group[k] = first + k;
+    split_groups.push_back(std::move(group));
+  }
   return split_groups;
 }
 

@@ -239,4 +239,27 @@ uint64_t Codec::encoded_size(std::u32string_view text) const {
   return impl_->family->encoded_size(impl_->info, text);
 }
 
+void Codec::encode_in_pieces(std::u32string_view text, size_t piece_chars,
+                             const std::function<void(std::string_view)>& write) const {
+  const Family& family = *impl_->family;
+  if (!family.encodes_characters_alone() || text.size() <= piece_chars || piece_chars == 0) {
+    write(encode(text));
+    return;
+  }
+  // Every piece is encoded whole, mark and all; the mark is written once, before the first.
+  const size_t mark = family.encode(impl_->info, U"").size();
+  for (size_t at = 0; at < text.size(); at += piece_chars) {
+    std::string bytes;
+    try {
+      bytes = family.encode(impl_->info, text.substr(at, piece_chars));
+    } catch (const EncodeError&) {
+      // The error names the character's index in the piece; counting the whole text meets the
+      // same character first and names its index in the text.
+      if (at > 0) family.encoded_size(impl_->info, text);
+      throw;
+    }
+    write(std::string_view(bytes).substr(at == 0 ? 0 : mark));
+  }
+}
+
 }  // namespace karvelin

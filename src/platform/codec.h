@@ -16,6 +16,7 @@
 #define KARVELIN_PLATFORM_CODEC_H_
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -52,6 +53,14 @@ class Codec {
 
   // The number of bytes encode(text) gives, counted without keeping them; throws as encode does.
   uint64_t encoded_size(std::u32string_view text) const;
+
+  // Hands `write` the bytes of encode(text) in order, in pieces of at most `piece_chars`
+  // characters' worth where the codec writes each character on its own (the Unicode codecs, GB
+  // 2312, GBK, GB 18030, Big5), so that a text of any length needs only a piece's bytes of memory;
+  // in one piece for the other codecs. Throws as encode does, after the pieces before the
+  // character it cannot write.
+  void encode_in_pieces(std::u32string_view text, size_t piece_chars,
+                        const std::function<void(std::string_view)>& write) const;
 
  private:
   struct Impl;

@@ -303,6 +303,8 @@ size_t end_of_miss(std::u32string_view text, size_t i, const uint16_t* code) {
 
 class DbcsFamily final : public Family {
  public:
+  bool encodes_characters_alone() const override { return true; }
+
   void prepare(const CodecInfo& codec) const override { open_converter(codec.icu_name); }
 
   uint64_t encoded_size(const CodecInfo& codec, std::u32string_view text) const override {

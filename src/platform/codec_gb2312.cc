@@ -93,6 +93,8 @@ class Gb2312Decoder final : public SequenceDecoder {
 
 class Gb2312Family final : public Family {
  public:
+  bool encodes_characters_alone() const override { return true; }
+
   void prepare(const CodecInfo&) const override { gb2312_table(); }
 
   uint64_t encoded_size(const CodecInfo& codec, std::u32string_view text) const override {

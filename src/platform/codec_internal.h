@@ -131,6 +131,10 @@ class Family {
   virtual std::string encode(const CodecInfo& codec, std::u32string_view text) const = 0;
   virtual uint64_t encoded_size(const CodecInfo& codec, std::u32string_view text) const = 0;
   virtual std::unique_ptr<BlockDecoder> decoder(const CodecInfo& codec) const = 0;
+  // Whether each character is written on its own, whatever stands before it: then a text encoded
+  // piece by piece gives the bytes of the whole (but for the mark). Not so for ICU's converters in
+  // general, some of which carry state (ISO-2022's shifts) from one character to the next.
+  virtual bool encodes_characters_alone() const { return false; }
 
  protected:
   ~Family() = default;

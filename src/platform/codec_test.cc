@@ -249,3 +249,65 @@ TEST(Codec, MovedCodecKeepsWorkingAndRepeatedUseGivesTheSameBytes) {
 
 }  // namespace
 }  // namespace karvelin
+
+namespace karvelin {
+namespace {
+
+// Encoding in pieces gives the bytes of the whole, the mark once, whatever the piece size; the
+// codecs that write each character on their own cut it into pieces of that many characters, the
+// others (ISO-2022's shifts carry over) give it in one piece. A character that cannot be written
+// is named by its index in the whole text, as encode names it.
+TEST(CodecPieces, PiecesJoinedAreTheWholeEncoding) {
+  struct Case {
+    std::string codec;
+    bool in_pieces;
+  } cases[] = {
+      {"utf-8", true},  {"utf-8-sig", true},  {"utf-16", true},       {"utf-16be", true},
+      {"utf-32", true}, {"gb2312", true},     {"gbk", true},          {"gb18030", true},
+      {"big5", true},   {"shift_jis", false}, {"iso-2022-jp", false},
+  };
+  for (const Case& c : cases) {
+    const Codec codec = Codec::lookup(c.codec);
+    // Characters every codec of the table can write, simplified and traditional alike.
+    const std::u32string text = U"第一章 天地人\n山水日月，大小上下。\n";
+    const std::string whole = codec.encode(text);
+    for (size_t piece :
+         {size_t{1}, size_t{2}, size_t{7}, text.size() - 1, text.size(), text.size() + 1}) {
+      SCOPED_TRACE(c.codec + ", pieces of " + std::to_string(piece));
+      std::string joined;
+      size_t calls = 0;
+      codec.encode_in_pieces(text, piece, [&](std::string_view bytes) {
+        joined += bytes;
+        ++calls;
+      });
+      EXPECT_TRUE(joined == whole);
+      const size_t pieces = c.in_pieces ? (text.size() + piece - 1) / piece : 1;
+      EXPECT_EQ(calls, pieces);
+    }
+  }
+  for (const char* name : {"latin1", "gbk", "utf-16"}) {
+    SCOPED_TRACE(name);
+    const Codec codec = Codec::lookup(name);
+    std::u32string text = U"abcdefgh";
+    text += name == std::string("utf-16") ? char32_t{0xD800} : U'\U0001F600';
+    std::string expected;
+    try {
+      codec.encode(text);
+    } catch (const EncodeError& error) {
+      expected = error.what();
+    }
+    ASSERT_NE(expected, "");
+    std::string written;
+    try {
+      codec.encode_in_pieces(text, 3, [&](std::string_view bytes) { written += bytes; });
+      ADD_FAILURE() << "no error";
+    } catch (const EncodeError& error) {
+      EXPECT_EQ(error.what(), expected);
+    }
+    // The pieces before the one that holds it are written.
+    EXPECT_TRUE(written == codec.encode(U"abcdef")) << written;
+  }
+}
+
+}  // namespace
+}  // namespace karvelin

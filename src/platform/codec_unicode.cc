@@ -163,6 +163,8 @@ char* write_char(char32_t c, char* o) {
 template <Kind K>
 class UnicodeFamily final : public Family {
  public:
+  bool encodes_characters_alone() const override { return true; }
+
   uint64_t encoded_size(const CodecInfo& codec, std::u32string_view text) const override {
     const uint64_t mark = written_mark(codec.mark).size();
     if constexpr (K == Kind::kUtf8) {
