@@ -40,9 +40,8 @@ std::u32string read_text(const std::string& path, const Codec& codec, size_t max
   std::u32string text;
   if (max_chars == std::u32string::npos) {
     // The reads give no more bytes than the file held when it was opened, and no codec gives
-    // more characters than bytes, so this one reservation is never outgrown, even by a decoder
-    // that sizes its output for a whole block before trimming it; pages that are never written
-    // are never resident.
+    // more characters than bytes, so this one reservation is never outgrown; pages that are
+    // never written are never resident.
     text.reserve(static_cast<size_t>(file.size()) + block_size);
     advise_huge_pages(text.data(), text.capacity() * sizeof(char32_t));
   }
