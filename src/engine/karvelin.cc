@@ -67,6 +67,25 @@ std::u32string read_text(const std::string& path, const Codec& codec, size_t max
 
 std::string rule(size_t width) { return std::string(width, '-'); }
 
+// A 64-bit fingerprint of the chapters' ranges, in order: the size cache checks with it that the
+// ranges are the ones it counted, without a copy of them (16 bytes a chapter, millions of
+// chapters in a text of headings alone). Every bit of each offset moves the whole fingerprint.
+uint64_t ranges_fingerprint(const std::vector<Chapter>& chapters) {
+  auto mix = [](uint64_t x) {
+    x ^= x >> 30;
+    x *= 0xbf58476d1ce4e5b9;
+    x ^= x >> 27;
+    x *= 0x94d049bb133111eb;
+    return x ^ (x >> 31);
+  };
+  uint64_t h = chapters.size();
+  for (const Chapter& chapter : chapters) {
+    h = mix(h ^ chapter.start_pos);
+    h = mix(h ^ (chapter.end_pos + 0x9e3779b97f4a7c15));
+  }
+  return h;
+}
+
 // `title` cut to its first `n` characters, as UTF-8.
 std::string first_chars(std::u32string_view title, size_t n) { return to_utf8(title.substr(0, n)); }
 
@@ -145,21 +164,18 @@ const Codec& Karvelin::codec_for_encoding() {
 }
 
 void Karvelin::prepare_size_cache() {
-  bool same = encoding && cache_.encoding == *encoding && cache_.text == content.data() &&
-              cache_.text_size == content.size() && cache_.ranges.size() == chapters.size();
-  for (size_t i = 0; same && i < chapters.size(); ++i) {
-    same = cache_.ranges[i] == std::make_pair(chapters[i].start_pos, chapters[i].end_pos);
+  const uint64_t fingerprint = ranges_fingerprint(chapters);
+  if (encoding && cache_.encoding == *encoding && cache_.text == content.data() &&
+      cache_.text_size == content.size() && cache_.sizes.size() == chapters.size() &&
+      cache_.ranges == fingerprint) {
+    return;
   }
-  if (same) return;
   cache_.encoding = encoding.value_or("");
   cache_.text = content.data();
   cache_.text_size = content.size();
-  cache_.ranges.clear();
+  cache_.ranges = fingerprint;
   cache_.sizes.clear();
-  reserve_with_huge_pages(cache_.ranges, chapters.size());
   reserve_with_huge_pages(cache_.sizes, chapters.size());
-  for (const Chapter& chapter : chapters)
-    cache_.ranges.emplace_back(chapter.start_pos, chapter.end_pos);
   cache_.sizes.assign(chapters.size(), kUnknown);
 }
 
@@ -251,8 +267,9 @@ SplitPlan Karvelin::calculate_split_info(double target_size_mb) {
   if (current_end > current_first) ranges.emplace_back(current_first, current_end);
   split_groups.reserve(ranges.size());
   for (const auto& [first, end] : ranges) {
-    std::vector<size_t> group(end - first);
-    for (size_t k = 0; k < group.size(); ++k) group[k] = first + k;
+    std::vector<size_t> group;
+    group.reserve(end - first);
+    for (size_t k = first; k < end; ++k) group.push_back(k);
     split_groups.push_back(std::move(group));
   }
   return split_groups;

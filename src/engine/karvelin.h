@@ -75,12 +75,12 @@ class Karvelin {
  private:
   // The planner runs twice and the preview once over the same chapters, so each chapter's
   // encoded size is counted once and kept while the text, the encoding and the chapter ranges
-  // stay the same.
+  // (known by their fingerprint) stay the same.
   struct SizeCache {
     std::string encoding;
     const char32_t* text = nullptr;
     size_t text_size = 0;
-    std::vector<std::pair<size_t, size_t>> ranges;
+    uint64_t ranges = 0;          // the fingerprint of the ranges counted
     std::vector<uint64_t> sizes;  // kUnknown until counted
     std::optional<Codec> codec;
   };

@@ -28,7 +28,7 @@ void reserve_with_huge_pages(std::vector<T>& v, size_t n) {
   std::vector<T> bigger;
   bigger.reserve(n);
   if (n * sizeof(T) >= (size_t{1} << 20)) advise_huge_pages(bigger.data(), n * sizeof(T));
-  std::move(v.begin(), v.end(), std::back_inserter(bigger));
+  bigger.insert(bigger.end(), std::make_move_iterator(v.begin()), std::make_move_iterator(v.end()));
   v.swap(bigger);
 }
 
