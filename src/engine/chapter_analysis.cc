@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <deque>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -53,16 +55,28 @@ bool may_be_digit(char32_t c) {
 
 // A pattern and a test that every line it matches passes on its first character. Most lines of
 // prose fail that test, and skipping them spares the regex engine's call and its validity scan
-// of the whole line; the engine alone decides the lines that pass.
+// of the whole line. For the commonest heading there is also a test that only lines the pattern
+// surely matches pass, since a text of headings alone calls the engine millions of times; the
+// engine decides every other line.
 struct Pattern {
   std::u32string_view text;
   bool (*may_start)(char32_t);
+  bool (*surely_matches)(std::u32string_view) = nullptr;
 };
+
+// 第, then numerals of the class or ASCII digits (which are decimal digits in every Unicode
+// version), then 章: the first pattern matches such a line whatever follows, as long as every
+// element of the line is a character, which the caller checks.
+bool surely_numbered_chapter(std::u32string_view line) {
+  size_t i = 1;
+  while (i < line.size() && (is_numeral(line[i]) || (line[i] >= U'0' && line[i] <= U'9'))) ++i;
+  return i > 1 && i < line.size() && line[i] == U'章' && line.front() == U'第';
+}
 
 // Heading patterns in the order they are tried; the first one that matches any line is used alone.
 // The texts are printed as they stand, so they keep their backslashes.
 constexpr Pattern kHeadingPatterns[] = {
-    {UR"(^第[零〇一二三四五六七八九十百千万\d]+章[^\n]*)", is_di},
+    {UR"(^第[零〇一二三四五六七八九十百千万\d]+章[^\n]*)", is_di, surely_numbered_chapter},
     {UR"(^第[\d]+章[^\n]*)", is_di},
     {UR"(^第[零〇一二三四五六七八九十百千万]+章[^\n]*)", is_di},
     {UR"(^第[\d]+节[^\n]*)", is_di},
@@ -157,7 +171,12 @@ std::u32string decimal(size_t n) {
 struct Matcher {
   explicit Matcher(const Pattern& p) : pattern(p), regex(p.text) {}
   bool matches(std::u32string_view line) const {
-    return !line.empty() && pattern.may_start(line.front()) && regex.matches_start(line);
+    if (line.empty() || !pattern.may_start(line.front())) return false;
+    if (pattern.surely_matches != nullptr && pattern.surely_matches(line) &&
+        valid_code_points(line)) {
+      return true;
+    }
+    return regex.matches_start(line);
   }
   const Pattern& pattern;
   Regex regex;
@@ -192,9 +211,10 @@ std::vector<Chapter> find_chapters(std::u32string_view content, Console& console
   // matches an earlier pattern, no line before it did, so that pattern's hits start with this line
   // and those of the pattern it replaces are dropped. Patterns after `best` can no longer be
   // chosen and are not tried. Only the offsets are kept while the lines are read, since a text of
-  // headings alone has millions; the records are made once their number is known.
+  // headings alone has millions, and in blocks that never move as more are added; the records are
+  // made once their number is known.
   size_t best = headings.size();
-  std::vector<size_t> heading_starts;
+  std::deque<size_t> heading_starts;
   std::vector<SeparatorHits> separator_hits(separators.size());
   const size_t line_count = for_each_line(content, [&](std::u32string_view line) {
     const size_t start = static_cast<size_t>(line.data() - content.data());
@@ -204,7 +224,7 @@ std::vector<Chapter> find_chapters(std::u32string_view content, Console& console
         best = p;
         heading_starts.clear();
       }
-      push_back_growing(heading_starts, size_t{start});
+      heading_starts.push_back(start);
       return;
     }
     if (best < headings.size()) return;  // separators only count without headings
@@ -225,11 +245,11 @@ std::vector<Chapter> find_chapters(std::u32string_view content, Console& console
     console.print(U"使用模式 '" + std::u32string(kHeadingPatterns[best].text) + U"' 找到 " +
                   decimal(heading_starts.size()) + U" 个章节");
     reserve_with_huge_pages(chapters, heading_starts.size());
-    for (size_t i = 0; i < heading_starts.size(); ++i) {
+    for (auto it = heading_starts.begin(); it != heading_starts.end(); ++it) {
       // Each record starts on its own heading line, so a note or preface that quotes a heading's
       // text is never cut in the middle. Its title is the rest of the line, stripped.
-      const size_t start = heading_starts[i];
-      const size_t end = i + 1 < heading_starts.size() ? heading_starts[i + 1] : content.size();
+      const size_t start = *it;
+      const size_t end = std::next(it) != heading_starts.end() ? *std::next(it) : content.size();
       const size_t line_end = find_line_feed(content, start);
       chapters.push_back(
           {ChapterTitle::view_of(strip(content.substr(start, line_end - start))), start, end});

@@ -163,6 +163,9 @@ TEST(ChapterAnalysisTest, HeadingLines) {
       {U"\x1c\x1d\x1e\x1f第一章\x1f\u2029", p1, U"第一章", 4},
       {U"\ufeff第一章", ""},
       {U"第一章\u200b", p1, U"第一章\u200b"},
+      // An element that is no character (which no decoder gives) makes the line no heading.
+      {std::u32string(U"第一章 ") + char32_t{0xD800}, ""},
+      {std::u32string(U"第12章") + char32_t{0x110000} + U"起", ""},
       // Only a line feed divides lines: the separator stays inside the line and the title.
       {U"第一章\u2028起程\u2028", p1, U"第一章\u2028起程"},
   };

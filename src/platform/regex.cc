@@ -123,6 +123,12 @@ struct MatchDataDeleter {
 struct CompileContextDeleter {
   void operator()(pcre2_compile_context* p) const { pcre2_compile_context_free(p); }
 };
+struct MatchContextDeleter {
+  void operator()(pcre2_match_context* p) const { pcre2_match_context_free(p); }
+};
+struct JitStackDeleter {
+  void operator()(pcre2_jit_stack* p) const { pcre2_jit_stack_free(p); }
+};
 
 }  // namespace
 
@@ -130,6 +136,11 @@ struct Regex::Impl {
   std::unique_ptr<pcre2_code, CodeDeleter> code;
   // Reused by every match; a Regex is used from one thread only.
   std::unique_ptr<pcre2_match_data, MatchDataDeleter> match_data;
+  // The compiled code's own stack, given once: without it, every call of the compiled code sets
+  // up a stack on the machine's, which cost more than the match itself on a short line.
+  std::unique_ptr<pcre2_jit_stack, JitStackDeleter> jit_stack;
+  std::unique_ptr<pcre2_match_context, MatchContextDeleter> match_context;
+  bool jit = false;
 };
 
 Regex::Regex(std::u32string_view pattern) : impl_(std::make_unique<Impl>()) {
@@ -156,11 +167,19 @@ Regex::Regex(std::u32string_view pattern) : impl_(std::make_unique<Impl>()) {
     if (offset < translated.origin.size()) at = translated.origin[offset];
     throw Error(describe(pattern, at) + error_text(code));
   }
-  // Without JIT support the interpreter runs the same pattern; a failure here is not an error.
-  pcre2_jit_compile(impl_->code.get(), PCRE2_JIT_COMPLETE);
-
   impl_->match_data.reset(pcre2_match_data_create(1, nullptr));
-  if (!impl_->match_data) throw Error("regular expression error: out of memory");
+  impl_->match_context.reset(pcre2_match_context_create(nullptr));
+  if (!impl_->match_data || !impl_->match_context) {
+    throw Error("regular expression error: out of memory");
+  }
+  // Without JIT support the interpreter runs the same pattern; a failure here is not an error.
+  if (pcre2_jit_compile(impl_->code.get(), PCRE2_JIT_COMPLETE) == 0) {
+    impl_->jit_stack.reset(pcre2_jit_stack_create(32 * 1024, 512 * 1024, nullptr));
+    if (impl_->jit_stack) {
+      pcre2_jit_stack_assign(impl_->match_context.get(), nullptr, impl_->jit_stack.get());
+      impl_->jit = true;
+    }
+  }
 }
 
 Regex::Regex(Regex&&) noexcept = default;
@@ -172,8 +191,17 @@ bool Regex::matches_start(std::u32string_view subject) const {
   // a zero length.
   static constexpr char32_t kEmpty[1] = {0};
   const char32_t* data = subject.data() != nullptr ? subject.data() : kEmpty;
-  int rc = pcre2_match(impl_->code.get(), reinterpret_cast<PCRE2_SPTR>(data), subject.size(), 0, 0,
-                       impl_->match_data.get(), nullptr);
+  int rc = 0;
+  if (impl_->jit) {
+    // The compiled code is called directly, without the library's checks of its arguments: they
+    // hold, and the library's UTF-32 check refuses what valid_code_points does.
+    if (!valid_code_points(subject)) return false;
+    rc = pcre2_jit_match(impl_->code.get(), reinterpret_cast<PCRE2_SPTR>(data), subject.size(), 0,
+                         0, impl_->match_data.get(), impl_->match_context.get());
+  } else {
+    rc = pcre2_match(impl_->code.get(), reinterpret_cast<PCRE2_SPTR>(data), subject.size(), 0, 0,
+                     impl_->match_data.get(), impl_->match_context.get());
+  }
   if (rc >= 0) return true;
   if (rc == PCRE2_ERROR_NOMATCH) return false;
   // A surrogate or a value above U+10FFFF is no character: such a subject matches nothing.

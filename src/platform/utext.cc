@@ -8,6 +8,13 @@
 
 namespace karvelin {
 
+bool valid_code_points(std::u32string_view s) {
+  bool valid = true;
+  // No early exit: the loop then runs on several characters at once.
+  for (char32_t c : s) valid &= c <= 0x10FFFF && (c < 0xD800 || c > 0xDFFF);
+  return valid;
+}
+
 size_t leading_space(std::u32string_view s) {
   size_t i = 0;
   while (i < s.size() && is_space(s[i])) ++i;

@@ -42,6 +42,9 @@ size_t leading_space(std::u32string_view s);
 // characters are removed from the ends; every other byte stays as it is.
 std::string_view strip_utf8(std::string_view bytes);
 
+// Whether every element of `s` is a character: no surrogate, nothing above U+10FFFF.
+bool valid_code_points(std::u32string_view s);
+
 // A character of general category Nd.
 bool is_decimal_digit(char32_t c);
 
