@@ -455,6 +455,30 @@ TEST(KarvelinTest, SplitFileWritesEveryGroup) {
   }
 }
 
+// Titles found in the loaded text are views of it: loading another file keeps the old chapters'
+// titles readable, and a text other than the engine's own gives titles of their own.
+TEST(KarvelinTest, TitlesOutliveTheTextTheyWereFoundIn) {
+  TempDir dir;
+  dir.write("a.txt", encode_as(U"序\n第一章 起\n正文\n第二章 承\n正文\n", "utf-8"));
+  dir.write("b.txt", encode_as(U"另一本书，没有章节。\n", "utf-8"));
+  Engine e;
+  e.k.load_file(dir.file("a.txt"));
+  e.k.analyze_chapters(e.k.content);
+  ASSERT_EQ(e.k.chapters.size(), 2u);
+  EXPECT_TRUE(e.k.chapters[1].title.is_view());
+  e.k.load_file(dir.file("b.txt"));
+  EXPECT_EQ(e.k.chapters[0].title, U"第一章 起");
+  EXPECT_EQ(e.k.chapters[1].title, U"第二章 承");
+
+  {
+    const std::u32string other = U"第三章 转\n正文\n";
+    e.k.analyze_chapters(other);
+  }
+  ASSERT_EQ(e.k.chapters.size(), 1u);
+  EXPECT_FALSE(e.k.chapters[0].title.is_view());
+  EXPECT_EQ(e.k.chapters[0].title, U"第三章 转");
+}
+
 TEST(KarvelinTest, PartNamesFromCleanedTitles) {
   TempDir dir;
   struct Case {
