@@ -12,7 +12,7 @@
 //   or in many (a sequence, a byte-order mark or a CR LF pair cut by a block end included);
 // - decoded text holds no CR;
 // - decoded text encodes again to bytes that
-//   decode to the same text, and encoded_size agrees with encode;
+//   decode to the same text, and encoded_size and encoding in pieces agree with encode;
 // - text that encodes decodes back to itself, line ends translated;
 // - decoding agrees with ICU's own converter of the same codec driven over the whole input (the
 //   mark a marked codec consumes taken off first), for every codec but gb2312, which keeps to
@@ -141,6 +141,23 @@ std::optional<std::string> encode_checked(const Codec& codec, std::u32string_vie
   if (bytes) {
     FUZZ_CHECK(bytes->size() == *size, what + ": encoded_size " + std::to_string(*size) +
                                            " but encode gave " + std::to_string(bytes->size()));
+  }
+  // Encoding in pieces gives the same bytes, or fails with the same message.
+  for (size_t piece : {size_t{1}, text.size() / 3 + 1}) {
+    std::string joined;
+    std::string pieces_error;
+    try {
+      codec.encode_in_pieces(text, piece, [&](std::string_view b) { joined += b; });
+    } catch (const EncodeError& e) {
+      pieces_error = e.what();
+    }
+    const std::string at = what + ": in pieces of " + std::to_string(piece);
+    if (bytes) {
+      FUZZ_CHECK(pieces_error.empty() && joined == *bytes, at + ": not the bytes of encode");
+    } else {
+      FUZZ_CHECK(pieces_error == encode_error,
+                 at + ": \"" + pieces_error + "\", encode: \"" + encode_error + "\"");
+    }
   }
   return bytes;
 }

@@ -69,7 +69,7 @@ struct Pattern {
 // element of the line is a character, which the caller checks.
 bool surely_numbered_chapter(std::u32string_view line) {
   size_t i = 1;
-  while (i < line.size() && (is_numeral(line[i]) || (line[i] >= U'0' && line[i] <= U'9'))) ++i;
+  while (i < line.size() && ((line[i] >= U'0' && line[i] <= U'9') || is_numeral(line[i]))) ++i;
   return i > 1 && i < line.size() && line[i] == U'章' && line.front() == U'第';
 }
 
@@ -109,7 +109,7 @@ bool may_start_any(char32_t c) {
 // runs on several characters at once, and most blocks of prose hold none. A short line ends
 // before a block would be counted, so the first few characters are looked at one by one.
 constexpr size_t kBlock = 64;
-constexpr size_t kShortLine = 8;
+constexpr size_t kShortLine = 16;
 
 uint32_t line_feeds_in_block(const char32_t* p) {
   uint32_t n = 0;

@@ -164,6 +164,7 @@ const Codec& Karvelin::codec_for_encoding() {
 }
 
 void Karvelin::prepare_size_cache() {
+  codec_for_encoding();
   const uint64_t fingerprint = ranges_fingerprint(chapters);
   if (encoding && cache_.encoding == *encoding && cache_.text == content.data() &&
       cache_.text_size == content.size() && cache_.sizes.size() == chapters.size() &&
@@ -183,7 +184,8 @@ uint64_t Karvelin::chapter_size(size_t i) {
   uint64_t& size = cache_.sizes[i];
   if (size == kUnknown) {
     const Chapter& chapter = chapters[i];
-    size = codec_for_encoding().encoded_size(std::u32string_view(content).substr(
+    // prepare_size_cache() has looked the codec up for the current encoding.
+    size = cache_.codec->encoded_size(std::u32string_view(content).substr(
         chapter.start_pos, chapter.end_pos - chapter.start_pos));
   }
   return size;
