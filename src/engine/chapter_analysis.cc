@@ -66,11 +66,13 @@ struct Pattern {
 
 // 第, then numerals of the class or ASCII digits (which are decimal digits in every Unicode
 // version), then 章: the first pattern matches such a line whatever follows, as long as every
-// element of the line is a character, which the caller checks.
+// element of the rest of the line is a character (the engine matches nothing in a line that holds
+// a surrogate or a value above U+10FFFF).
 bool surely_numbered_chapter(std::u32string_view line) {
   size_t i = 1;
   while (i < line.size() && ((line[i] >= U'0' && line[i] <= U'9') || is_numeral(line[i]))) ++i;
-  return i > 1 && i < line.size() && line[i] == U'章' && line.front() == U'第';
+  return i > 1 && i < line.size() && line[i] == U'章' && line.front() == U'第' &&
+         valid_code_points(line.substr(i + 1));
 }
 
 // Heading patterns in the order they are tried; the first one that matches any line is used alone.
@@ -172,10 +174,7 @@ struct Matcher {
   explicit Matcher(const Pattern& p) : pattern(p), regex(p.text) {}
   bool matches(std::u32string_view line) const {
     if (line.empty() || !pattern.may_start(line.front())) return false;
-    if (pattern.surely_matches != nullptr && pattern.surely_matches(line) &&
-        valid_code_points(line)) {
-      return true;
-    }
+    if (pattern.surely_matches != nullptr && pattern.surely_matches(line)) return true;
     return regex.matches_start(line);
   }
   const Pattern& pattern;
