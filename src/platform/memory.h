@@ -32,13 +32,6 @@ void reserve_with_huge_pages(std::vector<T>& v, size_t n) {
   v.swap(bigger);
 }
 
-// Appends `value` to `v`, doubling its storage with reserve_with_huge_pages when it is full.
-template <typename T>
-void push_back_growing(std::vector<T>& v, T&& value) {
-  if (v.size() == v.capacity()) reserve_with_huge_pages(v, v.empty() ? 16 : 2 * v.capacity());
-  v.push_back(std::move(value));
-}
-
 }  // namespace karvelin
 
 #endif  // KARVELIN_PLATFORM_MEMORY_H_
