@@ -253,9 +253,10 @@ void Codec::encode_in_pieces(std::u32string_view text, size_t piece_chars,
     try {
       bytes = family.encode(impl_->info, text.substr(at, piece_chars));
     } catch (const EncodeError&) {
-      // The error names the character's index in the piece; counting the whole text meets the
-      // same character first and names its index in the text.
-      if (at > 0) family.encoded_size(impl_->info, text);
+      // The error names a character by its index in the piece, and a family may look for some
+      // faults (a surrogate) in the whole text before others: encoding the whole text fails as
+      // encode() does. Only a text that cannot be written comes here.
+      (void)family.encode(impl_->info, text);
       throw;
     }
     write(std::string_view(bytes).substr(at == 0 ? 0 : mark));

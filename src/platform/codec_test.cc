@@ -285,27 +285,37 @@ TEST(CodecPieces, PiecesJoinedAreTheWholeEncoding) {
       EXPECT_EQ(calls, pieces);
     }
   }
-  for (const char* name : {"latin1", "gbk", "utf-16"}) {
-    SCOPED_TRACE(name);
-    const Codec codec = Codec::lookup(name);
-    std::u32string text = U"abcdefgh";
-    text += name == std::string("utf-16") ? char32_t{0xD800} : U'\U0001F600';
+  // The error of the whole text, even where a family looks for one kind of fault (a surrogate)
+  // in the whole text before another (a character without bytes in its table).
+  struct Failing {
+    std::string codec;
+    std::u32string text;
+    size_t piece;
+    std::u32string written;  // the text of the pieces before the one that fails
+  } failing[] = {
+      {"latin1", U"abcdefgh\U0001F600", 3, U"abcdef"},
+      {"gbk", U"abcdefgh\U0001F600", 3, U"abcdef"},
+      {"utf-16", std::u32string(U"abcdefgh") + char32_t{0xD800}, 3, U"abcdef"},
+      {"gbk", std::u32string(U"\u57FF\U000C3801") + char32_t{0xDEFF}, 2, U""},
+  };
+  for (const Failing& c : failing) {
+    SCOPED_TRACE(c.codec + ", " + std::to_string(c.text.size()) + " characters");
+    const Codec codec = Codec::lookup(c.codec);
     std::string expected;
     try {
-      codec.encode(text);
+      codec.encode(c.text);
     } catch (const EncodeError& error) {
       expected = error.what();
     }
     ASSERT_NE(expected, "");
     std::string written;
     try {
-      codec.encode_in_pieces(text, 3, [&](std::string_view bytes) { written += bytes; });
+      codec.encode_in_pieces(c.text, c.piece, [&](std::string_view bytes) { written += bytes; });
       ADD_FAILURE() << "no error";
     } catch (const EncodeError& error) {
       EXPECT_EQ(error.what(), expected);
     }
-    // The pieces before the one that holds it are written.
-    EXPECT_TRUE(written == codec.encode(U"abcdef")) << written;
+    EXPECT_TRUE(written == (c.written.empty() ? "" : codec.encode(c.written))) << written;
   }
 }
 
