@@ -211,7 +211,8 @@ std::vector<Chapter> find_chapters(std::u32string_view content, Console& console
   // and those of the pattern it replaces are dropped. Patterns after `best` can no longer be
   // chosen and are not tried. Only the offsets are kept while the lines are read, since a text of
   // headings alone has millions, and in blocks that never move as more are added; the records are
-  // made once their number is known.
+  // made once their number is known. Finding each heading line's end again then costs less than
+  // keeping it: the memory a kept end takes is fresh memory, which the system must clear.
   size_t best = headings.size();
   std::deque<size_t> heading_starts;
   std::vector<SeparatorHits> separator_hits(separators.size());

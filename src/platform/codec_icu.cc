@@ -85,7 +85,7 @@ uint64_t icu_encode(UConverter* converter, const std::string& codec, std::u32str
     size_t n = 0;
     for (; i < stop; ++i) {
       char32_t c = text[i];
-      if (c > 0x10FFFF || is_surrogate(c)) throw_encode_error(codec, c, base + i);
+      if (!is_scalar_value(c)) throw_encode_error(codec, c, base + i);
       if (c < 0x10000) {
         units[n++] = static_cast<UChar>(c);
       } else {

@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "platform/codec.h"
+#include "platform/utext.h"
 
 namespace karvelin::codec_internal {
 
@@ -66,8 +67,6 @@ struct CodecInfo {
 [[noreturn]] void throw_encode_error(const std::string& codec, char32_t c, size_t index);
 
 inline constexpr const char* kCutShort = "incomplete sequence at end of input";
-
-inline bool is_surrogate(char32_t c) { return c >= 0xD800 && c <= 0xDFFF; }
 
 // Where a decoding error is reported: the codec's name and the offset of `origin` in the input.
 struct ErrorPlace {

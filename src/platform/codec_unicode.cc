@@ -62,7 +62,7 @@ const unsigned char* decode_utf32(const unsigned char* s, const unsigned char* e
   while (e - s >= 4) {
     char32_t cp = kBigEndian ? (char32_t{s[0]} << 24 | s[1] << 16 | s[2] << 8 | s[3])
                              : (char32_t{s[3]} << 24 | s[2] << 16 | s[1] << 8 | s[0]);
-    if (cp > 0x10FFFF || is_surrogate(cp)) place.fail(s, 4, "not a Unicode scalar value");
+    if (!is_scalar_value(cp)) place.fail(s, 4, "not a Unicode scalar value");
     *o++ = cp;
     s += 4;
   }
@@ -110,7 +110,7 @@ class UnicodeDecoder final : public SequenceDecoder {
 // The number of bytes of `c`, or 0 when the codec cannot encode it. (UTF-8 counts its own way.)
 template <Kind K>
 int char_length(char32_t c) {
-  const bool scalar = c <= 0x10FFFF && !is_surrogate(c);
+  const bool scalar = is_scalar_value(c);
   if constexpr (K == Kind::kUtf16Le || K == Kind::kUtf16Be) {
     return !scalar ? 0 : c < 0x10000 ? 2 : 4;
   } else if constexpr (K == Kind::kUtf32Le || K == Kind::kUtf32Be) {

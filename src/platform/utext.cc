@@ -11,7 +11,7 @@ namespace karvelin {
 bool valid_code_points(std::u32string_view s) {
   bool valid = true;
   // No early exit: the loop then runs on several characters at once.
-  for (char32_t c : s) valid &= c <= 0x10FFFF && (c < 0xD800 || c > 0xDFFF);
+  for (char32_t c : s) valid &= is_scalar_value(c);
   return valid;
 }
 

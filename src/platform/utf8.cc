@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "platform/utext.h"
+
 namespace karvelin {
 namespace {
 
@@ -26,8 +28,6 @@ void store_le32(char* o, uint32_t w) {
     for (int i = 0; i < 4; ++i) o[i] = static_cast<char>(w >> 8 * i);
   }
 }
-
-bool is_surrogate(char32_t c) { return c >= 0xD800 && c <= 0xDFFF; }
 
 }  // namespace
 
