@@ -258,7 +258,8 @@ void check(std::u32string_view text) {
   for (size_t i = 0; i < got.size(); ++i) {
     const Chapter& c = got[i];
     const Line& line = *want.hits[i];
-    std::string at = what + ": record " + std::to_string(i) + " \"" + utf8(c.title) + "\" [" +
+    const std::u32string got_title = c.title.read(text);
+    std::string at = what + ": record " + std::to_string(i) + " \"" + utf8(got_title) + "\" [" +
                      std::to_string(c.start_pos) + ", " + std::to_string(c.end_pos) + ")";
     std::u32string title = want.separators ? U"分段 " : U"";
     if (want.separators) {
@@ -270,7 +271,7 @@ void check(std::u32string_view text) {
                      title.find(U'\n') == std::u32string::npos,
                  at + ": not a stripped one-line title");
     }
-    FUZZ_CHECK(c.title == title, at + ": want title \"" + utf8(title) + "\"");
+    FUZZ_CHECK(got_title == title, at + ": want title \"" + utf8(title) + "\"");
     if (i > 0) FUZZ_CHECK(c.start_pos > got[i - 1].start_pos, at + ": start does not increase");
     size_t next = i + 1 < got.size() ? got[i + 1].start_pos : text.size();
     FUZZ_CHECK(c.end_pos == next, at + ": end is not " + std::to_string(next));

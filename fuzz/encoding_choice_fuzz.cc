@@ -178,29 +178,29 @@ void check_load(std::string_view bytes) {
   FUZZ_CHECK(engine.file_path == path, what + ": file_path " + engine.file_path);
   if (bytes.empty()) {
     FUZZ_CHECK(error.has_value() && lines.size() == 1, what + ": an empty file was accepted");
-    FUZZ_CHECK(!engine.encoding && engine.content.empty(), what + ": fields set on failure");
+    FUZZ_CHECK(!engine.encoding && engine.content().empty(), what + ": fields set on failure");
     return;
   }
   if (error) {
     // Only the full read failed: the choice was made and printed, the text was not kept.
     FUZZ_CHECK(lines.size() == 2 && engine.encoding && lines[1] == "使用编码: " + *engine.encoding,
                what + ": output after a failed read: " + escaped(out.str()));
-    FUZZ_CHECK(engine.content.empty(), what + ": content kept after a failed read");
+    FUZZ_CHECK(engine.content().empty(), what + ": content kept after a failed read");
     return;
   }
 
   FUZZ_CHECK(engine.encoding.has_value(), what + ": no encoding after loading");
   const std::string& chosen = *engine.encoding;
-  FUZZ_CHECK(!engine.content.empty(), what + ": empty content for a non-empty file");
-  FUZZ_CHECK(engine.content.find(U'\r') == std::u32string::npos, what + ": CR kept");
+  FUZZ_CHECK(!engine.content().empty(), what + ": empty content for a non-empty file");
+  FUZZ_CHECK(engine.content().find(U'\r') == std::u32string::npos, what + ": CR kept");
   FUZZ_CHECK(lines.size() == 3,
              what + ": " + std::to_string(lines.size()) + " lines: " + escaped(out.str()));
   FUZZ_CHECK(lines[1] == "使用编码: " + chosen, what + ": choice line " + lines[1]);
-  FUZZ_CHECK(lines[2] == "文件加载完成，总字符数: " + std::to_string(engine.content.size()),
+  FUZZ_CHECK(lines[2] == "文件加载完成，总字符数: " + std::to_string(engine.content().size()),
              what + ": count line " + lines[2]);
 
   std::optional<std::u32string> reread = decode_all(chosen, bytes);
-  FUZZ_CHECK(reread && *reread == engine.content,
+  FUZZ_CHECK(reread && *reread == engine.content(),
              what + ": content is not the file decoded with " + chosen);
 
   if (bytes.size() >= kTestDecodeChars) return;  // the choice saw only the start

@@ -59,7 +59,7 @@ bool process(Karvelin& splitter, const std::string& file_path) {
   console.print("\n正在加载文件...");
   splitter.load_file(file_path);
   console.print("\n正在分析章节结构...");
-  const std::vector<Chapter>& chapters = splitter.analyze_chapters(splitter.content);
+  const ChapterList& chapters = splitter.analyze_chapters(splitter.content());
   double target_size = ask_target_size(console);
   if (chapters.empty()) {
     console.print("\n未找到章节结构，将按文件大小进行分割");

@@ -52,9 +52,8 @@ void split_by_size_only(Karvelin& splitter, double target_size_mb) {
   const PathStyle style = splitter.path_style();
   console.print("\n按文件大小分割 (目标大小: " + shortest(target_size_mb) + "MB)");
 
-  const std::u32string_view content = splitter.content;
-  if (!splitter.encoding) throw Error("no encoding: load a file first");
-  const Codec codec = Codec::lookup(*splitter.encoding);
+  const std::u32string_view content = splitter.content();
+  const Codec& codec = splitter.codec();
   const uint64_t total_size = codec.encoded_size(content);
   const double target_size_bytes = target_size_mb * 1024 * 1024;
   const uint64_t num_files = count_parts(total_size, target_size_bytes);

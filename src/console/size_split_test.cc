@@ -7,6 +7,7 @@
 
 #include "platform/errors.h"
 #include "platform/utext.h"
+#include "support/engine.h"
 #include "support/novel.h"
 #include "support/program.h"
 
@@ -42,15 +43,18 @@ struct SizeRun {
   Karvelin k;
   explicit SizeRun(std::string answers)
       : in(std::move(answers)),
-        k(EngineEnv{std::make_shared<Console>(in, out), nullptr, PathStyle::kPosix}) {}
+        k(EngineEnv{std::make_shared<Console>(in, out),
+                    std::make_shared<ScriptedDetector>(Detection{"utf-8", 1.0}),
+                    PathStyle::kPosix}) {}
   std::vector<std::string> lines() { return karvelin::lines(out.str()); }
 };
 
-// Splits `text` into parts of `target` MB with the answer yes and returns the parts' texts.
+// Loads `text` from t.txt in UTF-8, splits it into parts of `target` MB with the run's answers and
+// returns the parts' texts. The lines of loading are not kept.
 std::vector<std::u32string> split(SizeRun& run, const std::u32string& text, double target) {
-  run.k.file_path = run.dir.file("t.txt");
-  run.k.encoding = "utf-8";
-  run.k.content = text;
+  run.dir.write("t.txt", to_utf8(text));
+  run.k.load_file(run.dir.file("t.txt"));
+  run.out.str("");
   split_by_size_only(run.k, target);
   std::vector<std::u32string> parts;
   for (size_t i = 1;; ++i) {

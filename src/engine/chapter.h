@@ -1,4 +1,4 @@
-// The chapter record and the split plan.
+// The chapter record, the chapter list and the split plan.
 #ifndef KARVELIN_ENGINE_CHAPTER_H_
 #define KARVELIN_ENGINE_CHAPTER_H_
 
@@ -6,101 +6,87 @@
 #include <memory>
 #include <string>
 #include <string_view>
-#include <utility>
 #include <vector>
 
 namespace karvelin {
 
-// A chapter's title: its heading line, stripped, or "分段 N" for a section found by separator
-// lines. A title found in a text is usually a view of that text, since a heading line can be as
-// long as its whole chapter and a text can hold millions of headings; a view is valid while the
-// text it was found in lives unchanged. A title made from a string owns a copy of it. Either way
-// it reads as the same characters.
+// A chapter's title, kept as where it stands rather than as characters: a heading line can be as
+// long as its whole chapter, and a text of headings alone holds millions of them. It holds no
+// pointer, so a title never depends on any text staying alive; it is read from the text its
+// chapter was found in.
 class ChapterTitle {
  public:
-  ChapterTitle() = default;
-  // Owns a copy.
-  ChapterTitle(std::u32string_view text) { assign_copy(text); }  // NOLINT: reads as a string
-  ChapterTitle(const std::u32string& text) : ChapterTitle(std::u32string_view(text)) {}  // NOLINT
-  ChapterTitle(const char32_t* text) : ChapterTitle(std::u32string_view(text)) {}        // NOLINT
-  // A view of `text`, which must outlive the title and stay unchanged.
-  static ChapterTitle view_of(std::u32string_view text) {
-    ChapterTitle title;
-    title.data_ = text.data();
-    title.size_ = text.size();
-    return title;
-  }
+  ChapterTitle() = default;  // an empty heading
+  // The stripped heading line at [pos, pos + size) of the text.
+  static ChapterTitle heading(size_t pos, size_t size) { return ChapterTitle(pos, size); }
+  // "分段 <number>": a section found by separator lines, which has no heading line.
+  static ChapterTitle section(size_t number) { return ChapterTitle(number, kSection); }
 
-  ChapterTitle(const ChapterTitle& other) { *this = other; }
-  ChapterTitle& operator=(const ChapterTitle& other) {
-    if (this == &other) return *this;
-    if (other.owned()) {
-      assign_copy(other.text());
-    } else {
-      release();
-      data_ = other.data_;
-      size_ = other.size_;
-    }
-    return *this;
-  }
-  ChapterTitle(ChapterTitle&& other) noexcept : data_(other.data_), size_(other.size_) {
-    other.data_ = nullptr;
-    other.size_ = 0;
-  }
-  ChapterTitle& operator=(ChapterTitle&& other) noexcept {
-    if (this != &other) {
-      release();
-      data_ = std::exchange(other.data_, nullptr);
-      size_ = std::exchange(other.size_, 0);
-    }
-    return *this;
-  }
-  ~ChapterTitle() { release(); }
+  bool is_section() const { return size_ == kSection; }
+  // Where a heading's line lies in the text (for a section, nothing: 0 and 0).
+  size_t pos() const { return is_section() ? 0 : pos_; }
+  size_t size() const { return is_section() ? 0 : size_; }
 
-  std::u32string_view text() const { return {data_, size_ & ~kOwned}; }
-  operator std::u32string_view() const { return text(); }  // NOLINT: reads as a string
-  size_t size() const { return size_ & ~kOwned; }
-  bool is_view() const { return !owned() && size_ > 0; }
+  // The title's first `max_chars` characters (all of them by default), read from `text`. Only
+  // what lies inside `text` is ever read: a range beyond its end gives what of it is inside.
+  std::u32string read(std::u32string_view text, size_t max_chars = std::u32string::npos) const;
 
-  // Makes a view into a title of its own, so that it no longer depends on its text.
-  void own() {
-    if (is_view()) assign_copy(text());
-  }
-
-  friend bool operator==(const ChapterTitle& a, std::u32string_view b) { return a.text() == b; }
+  bool operator==(const ChapterTitle&) const = default;
 
  private:
-  // The top bit of size_ tells that data_ was allocated here and is freed here. A title is 16
-  // bytes: a text of headings alone holds millions of them.
-  static constexpr size_t kOwned = size_t{1} << 63;
-  bool owned() const { return (size_ & kOwned) != 0; }
-  void release() {
-    if (owned()) delete[] data_;
-    data_ = nullptr;
-    size_ = 0;
-  }
-  void assign_copy(std::u32string_view text) {
-    std::unique_ptr<char32_t[]> copy;
-    if (!text.empty()) {
-      copy = std::make_unique_for_overwrite<char32_t[]>(text.size());
-      text.copy(copy.get(), text.size());
-    }
-    release();
-    size_ = copy ? text.size() | kOwned : 0;
-    data_ = copy.release();
-  }
+  static constexpr size_t kSection = ~size_t{0};
+  ChapterTitle(size_t pos, size_t size) : pos_(pos), size_(size) {}
 
-  const char32_t* data_ = nullptr;
-  size_t size_ = 0;  // with kOwned
+  size_t pos_ = 0;  // a section's number when size_ is kSection
+  size_t size_ = 0;
 };
 
-// One chapter: its title and its half-open range [start_pos, end_pos) of code points in the text.
-// 32 bytes, whatever the length of its heading line.
+// One chapter: its title and its half-open range [start_pos, end_pos) of code points in the text
+// it was found in.
 struct Chapter {
   ChapterTitle title;
   size_t start_pos = 0;
   size_t end_pos = 0;
   bool operator==(const Chapter&) const = default;
+};
+// A text of headings alone holds millions of chapters: a record stays this small whatever the
+// length of its heading line.
+static_assert(sizeof(Chapter) == 32);
+
+// The chapters found in one text, together with that text, so that a list can always show its
+// titles and give its chapters' texts, whatever becomes of the engine that made it. A list never
+// changes: the text and the records are shared by its copies, so a copy costs two pointers, and
+// anything read from a list stays valid as long as that list or a copy of it lives.
+class ChapterList {
+ public:
+  ChapterList();  // no chapters, in an empty text
+  // Throws std::invalid_argument when a record's range or heading lies outside `text`.
+  ChapterList(std::shared_ptr<const std::u32string> text, std::vector<Chapter> chapters);
+  ChapterList(std::u32string text, std::vector<Chapter> chapters);
+
+  bool empty() const { return chapters_->empty(); }
+  size_t size() const { return chapters_->size(); }
+  const Chapter& operator[](size_t i) const { return (*chapters_)[i]; }
+  std::vector<Chapter>::const_iterator begin() const { return chapters_->begin(); }
+  std::vector<Chapter>::const_iterator end() const { return chapters_->end(); }
+
+  // The title of chapter `i`, at most its first `max_chars` characters.
+  std::u32string title(size_t i, size_t max_chars = std::u32string::npos) const {
+    return (*this)[i].title.read(*text_, max_chars);
+  }
+  // The text of chapters `first` to `last`, both included.
+  std::u32string_view text_of(size_t first, size_t last) const;
+  // The whole text the chapters were found in.
+  const std::u32string& text() const { return *text_; }
+
+  // Whether `other` is this very list or a copy of it (not merely equal to it).
+  bool same_as(const ChapterList& other) const {
+    return text_ == other.text_ && chapters_ == other.chapters_;
+  }
+
+ private:
+  std::shared_ptr<const std::u32string> text_;
+  std::shared_ptr<const std::vector<Chapter>> chapters_;
 };
 
 // Groups of consecutive 0-based chapter indices, in order, each chapter in exactly one group.

@@ -251,8 +251,10 @@ std::vector<Chapter> find_chapters(std::u32string_view content, Console& console
       const size_t start = *it;
       const size_t end = std::next(it) != heading_starts.end() ? *std::next(it) : content.size();
       const size_t line_end = find_line_feed(content, start);
+      const std::u32string_view title = strip(content.substr(start, line_end - start));
       chapters.push_back(
-          {ChapterTitle::view_of(strip(content.substr(start, line_end - start))), start, end});
+          {ChapterTitle::heading(static_cast<size_t>(title.data() - content.data()), title.size()),
+           start, end});
     }
     return cover_from_start(std::move(chapters));
   }
@@ -267,7 +269,7 @@ std::vector<Chapter> find_chapters(std::u32string_view content, Console& console
     chapters.reserve(n);
     for (size_t i = 0; i < n; ++i) {
       const size_t end = i + 1 < n ? hits.starts[i + 1] : content.size();
-      chapters.push_back({U"分段 " + decimal(i + 1), hits.starts[i], end});
+      chapters.push_back({ChapterTitle::section(i + 1), hits.starts[i], end});
     }
     return cover_from_start(std::move(chapters));
   }

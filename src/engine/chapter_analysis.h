@@ -14,7 +14,7 @@ namespace karvelin {
 // used alone; without headings, the first separator kind that occurs often enough but not too
 // often. Prints the analysis lines on `console`. The records cover the whole text: each starts on
 // its own heading line (after the line's leading whitespace), except the first, which starts at
-// the beginning of the text. The titles of headings are views of `content` (see ChapterTitle).
+// the beginning of the text. The titles of headings are where their lines stand in `content`.
 std::vector<Chapter> find_chapters(std::u32string_view content, Console& console);
 
 }  // namespace karvelin

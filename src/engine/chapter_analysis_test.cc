@@ -66,8 +66,18 @@ struct Text {
 };
 
 struct Result {
+  std::u32string_view text;  // the text analysed, which the test keeps
   std::vector<Chapter> chapters;
   std::vector<std::string> printed;
+
+  std::u32string title(size_t i) const { return chapters[i].title.read(text); }
+};
+
+// A record as a test expects it, title spelled out.
+struct Expected {
+  std::u32string title;
+  size_t start_pos = 0;
+  size_t end_pos = 0;
 };
 
 Result analyse(std::u32string_view content) {
@@ -75,6 +85,7 @@ Result analyse(std::u32string_view content) {
   std::ostringstream out;
   Console console(in, out);
   Result result;
+  result.text = content;
   result.chapters = find_chapters(content, console);
   std::istringstream printed(out.str());
   for (std::string line; std::getline(printed, line);) result.printed.push_back(line);
@@ -94,13 +105,21 @@ testing::AssertionResult same(const std::vector<std::string>& actual,
          << "actual:" << join(actual) << "\nexpected:" << join(expected);
 }
 
-std::vector<std::string> describe(const std::vector<Chapter>& chapters) {
+std::vector<std::string> describe(const std::vector<Expected>& chapters) {
   std::vector<std::string> out;
-  for (const Chapter& c : chapters) {
+  for (const Expected& c : chapters) {
     out.push_back(to_utf8(c.title) + " [" + std::to_string(c.start_pos) + ", " +
                   std::to_string(c.end_pos) + ")");
   }
   return out;
+}
+
+std::vector<std::string> describe(const Result& r) {
+  std::vector<Expected> found;
+  for (size_t i = 0; i < r.chapters.size(); ++i) {
+    found.push_back({r.title(i), r.chapters[i].start_pos, r.chapters[i].end_pos});
+  }
+  return describe(found);
 }
 
 std::string pattern_message(std::string_view pattern, size_t n) {
@@ -183,9 +202,9 @@ TEST(ChapterAnalysisTest, HeadingLines) {
       EXPECT_TRUE(r.chapters.empty());
     } else {
       EXPECT_TRUE(same(r.printed, {pattern_message(c.pattern, 2)}));
-      std::vector<Chapter> expected = {{c.title, 0, at + c.indent},
-                                       {c.title, at + c.indent, text.content.size()}};
-      EXPECT_TRUE(same(describe(r.chapters), describe(expected)));
+      std::vector<Expected> expected = {{c.title, 0, at + c.indent},
+                                        {c.title, at + c.indent, text.content.size()}};
+      EXPECT_TRUE(same(describe(r), describe(expected)));
     }
   }
 }
@@ -205,10 +224,10 @@ TEST(ChapterAnalysisTest, FirstMatchingPatternIsUsedAlone) {
   // Lines like 第12章 also match the digits-only pattern, but the general one comes first.
   EXPECT_TRUE(same(r.printed, {std::string(kPattern1) + "3 个章节"}));
   ASSERT_EQ(r.chapters.size(), 3u);
-  EXPECT_EQ(r.chapters[0].title, U"第12章");
+  EXPECT_EQ(r.title(0), U"第12章");
   EXPECT_EQ(r.chapters[0].start_pos, 0u);  // the line before the first heading belongs to it
   EXPECT_EQ(r.chapters[1].start_pos, starts[1]);
-  EXPECT_EQ(r.chapters[2].title, U"第32章");
+  EXPECT_EQ(r.title(2), U"第32章");
 
   Text sections;
   sections.add(U"1. 前言");
@@ -237,11 +256,11 @@ TEST(ChapterAnalysisTest, EarlierPatternFoundLateWinsAlone) {
 
   Result r = analyse(text.content);
   EXPECT_TRUE(same(r.printed, {std::string(kPattern1) + "2 个章节"}));
-  std::vector<Chapter> expected = {
+  std::vector<Expected> expected = {
       {U"第一章", 0, second + 1},  // with the lines of the later patterns before it
       {U"第二章 归", second + 1, text.content.size()},
   };
-  EXPECT_TRUE(same(describe(r.chapters), describe(expected)));
+  EXPECT_TRUE(same(describe(r), describe(expected)));
 }
 
 // The records cover the whole text, each but the first from its own heading line.
@@ -261,12 +280,12 @@ TEST(ChapterAnalysisTest, RecordsStartOnTheirOwnLines) {
 
   Result r = analyse(text.content);
   EXPECT_TRUE(same(r.printed, {std::string(kPattern1) + "3 个章节"}));
-  std::vector<Chapter> expected = {
+  std::vector<Expected> expected = {
       {U"第一章", 0, second},
       {U"第二章", second, third},
       {U"第二章", third, text.content.size()},
   };
-  EXPECT_TRUE(same(describe(r.chapters), describe(expected)));
+  EXPECT_TRUE(same(describe(r), describe(expected)));
 }
 
 // Whatever stands before the first heading or separator belongs to the first chapter, so that the
@@ -377,14 +396,14 @@ TEST(ChapterAnalysisTest, SeparatorBounds) {
     }
     EXPECT_TRUE(same(r.printed, {std::string(kFallback),
                                  "使用分隔符模式找到 " + std::to_string(c.count) + " 个分段"}));
-    std::vector<Chapter> expected;
+    std::vector<Expected> expected;
     for (size_t i = 0; i < c.count; ++i) {
       std::u32string title = U"分段 ";
       for (char d : std::to_string(i + 1)) title += static_cast<char32_t>(d);
       size_t end = i + 1 < c.count ? s.starts[i + 1] : s.text.content.size();
       expected.push_back({title, i == 0 ? 0 : s.starts[i], end});
     }
-    EXPECT_TRUE(same(describe(r.chapters), describe(expected)));
+    EXPECT_TRUE(same(describe(r), describe(expected)));
   }
 }
 

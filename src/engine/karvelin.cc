@@ -67,32 +67,15 @@ std::u32string read_text(const std::string& path, const Codec& codec, size_t max
 
 std::string rule(size_t width) { return std::string(width, '-'); }
 
-// A 64-bit fingerprint of the chapters' ranges, in order: the size cache checks with it that the
-// ranges are the ones it counted, without a copy of them (16 bytes a chapter, millions of
-// chapters in a text of headings alone). Every bit of each offset moves the whole fingerprint.
-uint64_t ranges_fingerprint(const std::vector<Chapter>& chapters) {
-  auto mix = [](uint64_t x) {
-    x ^= x >> 30;
-    x *= 0xbf58476d1ce4e5b9;
-    x ^= x >> 27;
-    x *= 0x94d049bb133111eb;
-    return x ^ (x >> 31);
-  };
-  uint64_t h = chapters.size();
-  for (const Chapter& chapter : chapters) {
-    h = mix(h ^ chapter.start_pos);
-    h = mix(h ^ (chapter.end_pos + 0x9e3779b97f4a7c15));
-  }
-  return h;
+// The title of chapter `i` of `list`, cut to its first `n` characters, as UTF-8.
+std::string first_chars(const ChapterList& list, size_t i, size_t n) {
+  return to_utf8(list.title(i, n));
 }
 
-// `title` cut to its first `n` characters, as UTF-8.
-std::string first_chars(std::u32string_view title, size_t n) { return to_utf8(title.substr(0, n)); }
-
-// A title made fit for a file name: the characters no Windows file name may hold become '_',
-// then the first 20 characters are kept.
-std::string safe_title(std::u32string_view title) {
-  std::u32string safe(title.substr(0, 20));
+// The title of chapter `i` made fit for a file name: the characters no Windows file name may hold
+// become '_', then the first 20 characters are kept.
+std::string safe_title(const ChapterList& list, size_t i) {
+  std::u32string safe = list.title(i, 20);
   for (char32_t& c : safe) {
     if (std::u32string_view(U"<>:\"/\\|?*").find(c) != std::u32string_view::npos) c = U'_';
   }
@@ -105,7 +88,8 @@ Karvelin::Karvelin()
     : Karvelin(EngineEnv{std::make_shared<Console>(std::cin, std::cout), make_icu_detector(),
                          native_path_style()}) {}
 
-Karvelin::Karvelin(EngineEnv env) : env_(std::move(env)) {}
+Karvelin::Karvelin(EngineEnv env)
+    : env_(std::move(env)), content_(std::make_shared<const std::u32string>()) {}
 
 std::string Karvelin::detect_encoding(const std::string& path) {
   std::string sample(kSampleBytes, '\0');
@@ -149,32 +133,23 @@ const std::u32string& Karvelin::load_file(const std::string& path) {
   encoding = detect_encoding(path);
   // The identity of the file the text comes from, not of whatever the path leads to later.
   std::u32string text =
-      read_text(path, codec_for_encoding(), std::u32string::npos, kReadBlock, &input_identity_);
-  // The titles of chapters found in the old text must not outlive it.
-  for (Chapter& chapter : chapters) chapter.title.own();
-  content = std::move(text);
-  console().print("文件加载完成，总字符数: " + std::to_string(content.size()));
-  return content;
+      read_text(path, codec(), std::u32string::npos, kReadBlock, &input_identity_);
+  content_ = std::make_shared<const std::u32string>(std::move(text));
+  console().print("文件加载完成，总字符数: " + std::to_string(content_->size()));
+  return *content_;
 }
 
-const Codec& Karvelin::codec_for_encoding() {
+const Codec& Karvelin::codec() {
   if (!encoding) throw Error("no encoding: load a file first");
-  if (!cache_.codec || cache_.codec->name() != *encoding) cache_.codec = Codec::lookup(*encoding);
-  return *cache_.codec;
+  if (!codec_ || codec_->name() != *encoding) codec_ = Codec::lookup(*encoding);
+  return *codec_;
 }
 
 void Karvelin::prepare_size_cache() {
-  codec_for_encoding();
-  const uint64_t fingerprint = ranges_fingerprint(chapters);
-  if (encoding && cache_.encoding == *encoding && cache_.text == content.data() &&
-      cache_.text_size == content.size() && cache_.sizes.size() == chapters.size() &&
-      cache_.ranges == fingerprint) {
-    return;
-  }
-  cache_.encoding = encoding.value_or("");
-  cache_.text = content.data();
-  cache_.text_size = content.size();
-  cache_.ranges = fingerprint;
+  codec();
+  if (cache_.chapters.same_as(chapters) && cache_.encoding == *encoding) return;
+  cache_.chapters = chapters;
+  cache_.encoding = *encoding;
   cache_.sizes.clear();
   reserve_with_huge_pages(cache_.sizes, chapters.size());
   cache_.sizes.assign(chapters.size(), kUnknown);
@@ -182,29 +157,22 @@ void Karvelin::prepare_size_cache() {
 
 uint64_t Karvelin::chapter_size(size_t i) {
   uint64_t& size = cache_.sizes[i];
-  if (size == kUnknown) {
-    const Chapter& chapter = chapters[i];
-    // prepare_size_cache() has looked the codec up for the current encoding.
-    size = cache_.codec->encoded_size(std::u32string_view(content).substr(
-        chapter.start_pos, chapter.end_pos - chapter.start_pos));
-  }
+  // prepare_size_cache() has looked the codec up for the current encoding.
+  if (size == kUnknown) size = codec_->encoded_size(cache_.chapters.text_of(i, i));
   return size;
 }
 
-const std::vector<Chapter>& Karvelin::analyze_chapters(std::u32string_view text) {
+const ChapterList& Karvelin::analyze_chapters(std::u32string_view text) {
   std::vector<Chapter> found = find_chapters(text, console());
-  // Whether `text` lies inside `content` (compared as addresses, since they may be unrelated).
-  const auto at = [](const char32_t* p) { return reinterpret_cast<uintptr_t>(p); };
-  const bool in_content = at(text.data()) >= at(content.data()) &&
-                          at(text.data() + text.size()) <= at(content.data() + content.size());
-  if (!in_content) {
-    for (Chapter& chapter : found) chapter.title.own();
-  }
-  chapters = std::move(found);
+  const bool is_content = text.data() == content_->data() && text.size() == content_->size();
+  chapters = is_content ? ChapterList(content_, std::move(found))
+                        : ChapterList(std::u32string(text), std::move(found));
+  // The sizes of the list this one replaces are of no further use.
+  cache_ = {};
   return chapters;
 }
 
-void Karvelin::display_chapters(const std::vector<Chapter>& list) {
+void Karvelin::display_chapters(const ChapterList& list) {
   Console& out = console();
   out.print("\n=== 章节列表 ===");
   out.print("共找到 " + std::to_string(list.size()) + " 个章节:");
@@ -212,8 +180,8 @@ void Karvelin::display_chapters(const std::vector<Chapter>& list) {
   for (size_t i = 0; i < list.size() && i < kListedChapters; ++i) {
     const Chapter& chapter = list[i];
     double size_kb = static_cast<double>(chapter.end_pos - chapter.start_pos) / 1024;
-    out.print(rjust(std::to_string(i + 1), 3) + ". " + ljust(first_chars(chapter.title, 50), 50) +
-              " (" + fixed(size_kb, 1) + "KB)");
+    out.print(rjust(std::to_string(i + 1), 3) + ". " + ljust(first_chars(list, i, 50), 50) + " (" +
+              fixed(size_kb, 1) + "KB)");
   }
   if (list.size() > kListedChapters) {
     out.print("... 还有 " + std::to_string(list.size() - kListedChapters) + " 个章节");
@@ -251,8 +219,8 @@ SplitPlan Karvelin::calculate_split_info(double target_size_mb) {
       if (exceeds(chapter_size_bytes)) {
         ranges.emplace_back(i, i + 1);
         current_first = current_end = i + 1;
-        console().print("警告: 第" + std::to_string(i + 1) + "章 '" +
-                        first_chars(chapters[i].title, 30) + "...' 大小为 " +
+        console().print("警告: 第" + std::to_string(i + 1) + "章 '" + first_chars(chapters, i, 30) +
+                        "...' 大小为 " +
                         fixed(static_cast<double>(chapter_size_bytes) / 1024 / 1024, 2) +
                         "MB，超过目标大小 " + shortest(target_size_mb) + "MB");
       } else {
@@ -289,8 +257,8 @@ void Karvelin::preview_split(double target_size_mb) {
     for (size_t chapter_idx : group) total_size_bytes += chapter_size(chapter_idx);
     double size_mb = static_cast<double>(total_size_bytes) / 1024 / 1024;
     out.print("文件 " + rjust(std::to_string(g + 1), 2) + ": " +
-              ljust(first_chars(chapters[group.front()].title, 30), 30) + " 到 " +
-              ljust(first_chars(chapters[group.back()].title, 30), 30) + " (" +
+              ljust(first_chars(chapters, group.front(), 30), 30) + " 到 " +
+              ljust(first_chars(chapters, group.back(), 30), 30) + " (" +
               rjust(std::to_string(group.size()), 3) + "章, " + fixed(size_mb, 2) + "MB)");
   }
 }
@@ -305,23 +273,22 @@ std::vector<std::string> Karvelin::split_file(double target_size_mb,
   create_directories(split_dir);
 
   SplitPlan split_groups = calculate_split_info(target_size_mb);
-  const Codec& codec = codec_for_encoding();
+  // The plan's chapters, whatever the engine's list becomes meanwhile.
+  const ChapterList planned = chapters;
+  const Codec& part_codec = codec();
   Console& out = console();
   out.print("\n开始分割文件到目录: " + split_dir);
   out.print(rule(60));
   std::vector<std::string> output_files;
   for (size_t g = 0; g < split_groups.size(); ++g) {
     const std::vector<size_t>& group = split_groups[g];
-    const Chapter& first = chapters[group.front()];
-    const Chapter& last = chapters[group.back()];
     std::string output_filename = base + "_第" + std::to_string(g + 1) + "部分_" +
-                                  safe_title(first.title) + "_到_" + safe_title(last.title) +
-                                  ".txt";
+                                  safe_title(planned, group.front()) + "_到_" +
+                                  safe_title(planned, group.back()) + ".txt";
     std::string output_path = join(split_dir, output_filename, style);
-    write_part(
-        out, output_path, input_identity(), output_filename, std::to_string(group.size()) + "章, ",
-        codec,
-        std::u32string_view(content).substr(first.start_pos, last.end_pos - first.start_pos));
+    write_part(out, output_path, input_identity(), output_filename,
+               std::to_string(group.size()) + "章, ", part_codec,
+               planned.text_of(group.front(), group.back()));
     output_files.push_back(output_path);
   }
   out.print("\n分割完成！共生成 " + std::to_string(output_files.size()) + " 个文件");

@@ -31,8 +31,12 @@ class Karvelin {
   explicit Karvelin(EngineEnv env);
 
   std::optional<std::string> encoding;  // the codec name the text was read with
-  std::vector<Chapter> chapters;
-  std::u32string content;
+  // The chapters of the last analysis, with the text they were found in.
+  ChapterList chapters;
+  // The whole decoded text: load_file alone writes it, and nothing changes it in place. The
+  // reference is valid until the next load_file or the end of the engine; a chapter list found in
+  // the text keeps the text alive on its own.
+  const std::u32string& content() const { return *content_; }
   std::string file_path;  // as given to load_file (bytes as typed)
 
   // Chooses the encoding of the file: the detector's guess first, then a fixed list, each
@@ -40,21 +44,19 @@ class Karvelin {
   std::string detect_encoding(const std::string& path);
 
   // Stores the path, chooses the encoding, reads the whole text strictly with newline translation
-  // and prints its length in characters.
+  // and prints its length in characters. On a failure `content` stays as it was.
   const std::u32string& load_file(const std::string& path);
 
-  // Finds the chapters of `text`, keeps them in `chapters` and returns them (the list is held
-  // once, in `chapters`). The titles of chapters found in `content` are views of it; load_file
-  // makes them titles of their own before it replaces the text, and whoever changes `content`
-  // otherwise must do the same (ChapterTitle::own) or analyse again. Chapters found in any other
-  // text own their titles.
-  const std::vector<Chapter>& analyze_chapters(std::u32string_view text);
+  // Finds the chapters of `text`, keeps them in `chapters` and returns them. A list found in
+  // `content` shares it; any other text is copied into the list, which must be able to show its
+  // titles whatever becomes of that text.
+  const ChapterList& analyze_chapters(std::u32string_view text);
 
   // Prints the chapter list (sizes in characters).
-  void display_chapters(const std::vector<Chapter>& list);
+  void display_chapters(const ChapterList& list);
 
-  // Groups consecutive chapters so that each part's encoded size stays within the target;
-  // a chapter larger than the target gets a group of its own and a warning line.
+  // Groups consecutive chapters of `chapters` so that each part's encoded size stays within the
+  // target; a chapter larger than the target gets a group of its own and a warning line.
   SplitPlan calculate_split_info(double target_size_mb);
 
   // Prints the planned parts.
@@ -66,6 +68,9 @@ class Karvelin {
   std::vector<std::string> split_file(double target_size_mb,
                                       std::optional<std::string> output_dir = std::nullopt);
 
+  // The codec `encoding` names; an error when it names none or has no value.
+  const Codec& codec();
+
   Console& console() const { return *env_.console; }
   PathStyle path_style() const { return env_.path_style; }
   // The file load_file read the text from, which no part may overwrite; none when the text was
@@ -74,21 +79,19 @@ class Karvelin {
 
  private:
   // The planner runs twice and the preview once over the same chapters, so each chapter's
-  // encoded size is counted once and kept while the text, the encoding and the chapter ranges
-  // (known by their fingerprint) stay the same.
+  // encoded size is counted once and kept for that list and encoding. A list never changes, and
+  // the cache holds a copy of the one it counted, so no other list can pass for it.
   struct SizeCache {
+    ChapterList chapters;
     std::string encoding;
-    const char32_t* text = nullptr;
-    size_t text_size = 0;
-    uint64_t ranges = 0;          // the fingerprint of the ranges counted
     std::vector<uint64_t> sizes;  // kUnknown until counted
-    std::optional<Codec> codec;
   };
   void prepare_size_cache();
   uint64_t chapter_size(size_t i);
-  const Codec& codec_for_encoding();
 
   EngineEnv env_;
+  std::shared_ptr<const std::u32string> content_;
+  std::optional<Codec> codec_;  // the one `encoding` named when last asked
   SizeCache cache_;
   std::optional<FileIdentity> input_identity_;
 };

@@ -11,21 +11,12 @@
 #include "platform/errors.h"
 #include "platform/numfmt.h"
 #include "platform/utext.h"
+#include "support/engine.h"
 #include "support/novel.h"
 #include "support/program.h"
 
 namespace karvelin {
 namespace {
-
-// A detector that reports what the test tells it to, so tests reach names ICU never reports.
-class ScriptedDetector : public EncodingDetector {
- public:
-  explicit ScriptedDetector(Detection detection) : detection_(std::move(detection)) {}
-  Detection detect(std::string_view) const override { return detection_; }
-
- private:
-  Detection detection_;
-};
 
 struct Engine {
   std::istringstream in;
@@ -50,7 +41,7 @@ TEST(KarvelinTest, NewObjectIsEmpty) {
   Karvelin a;
   EXPECT_FALSE(a.encoding.has_value());
   EXPECT_TRUE(a.chapters.empty());
-  EXPECT_TRUE(a.content.empty());
+  EXPECT_TRUE(a.content().empty());
   EXPECT_TRUE(a.file_path.empty());
 }
 
@@ -137,7 +128,7 @@ TEST(KarvelinTest, EncodingChoiceFollowsTheCandidateList) {
     e.k.load_file(path);
     EXPECT_EQ(e.lines(), c.lines);
     EXPECT_EQ(e.k.encoding, c.chosen);
-    EXPECT_EQ(e.k.content.size(), c.count);
+    EXPECT_EQ(e.k.content().size(), c.count);
     EXPECT_EQ(e.k.file_path, path);
   }
 }
@@ -171,33 +162,56 @@ TEST(KarvelinTest, LoadingFailures) {
     std::string bytes(60000, 'a');
     bytes += "\xe9";
     Engine e({"ascii", 1.0});
-    e.k.content = U"before";
+    dir.write("before.txt", "before");
+    e.k.load_file(dir.file("before.txt"));
+    e.lines();
     dir.write("late.txt", bytes);
     EXPECT_THROW(e.k.load_file(dir.file("late.txt")), DecodeError);
     EXPECT_EQ(e.lines(), (Lines{"检测到文件编码: ascii (置信度: 1.00)", "使用编码: ascii"}));
     EXPECT_EQ(e.k.encoding, "ascii");
-    EXPECT_EQ(e.k.content, U"before");
+    EXPECT_EQ(e.k.content(), U"before");
   }
+}
+
+// A chapter as a test lays it out: any title, any range.
+struct Laid {
+  std::u32string title;
+  size_t start_pos = 0;
+  size_t end_pos = 0;
+};
+
+// A chapter list over `text` whose titles need not stand in it: they are kept after its end,
+// outside every chapter's range, so that sizes and titles can be chosen freely.
+ChapterList list_of(std::u32string text, const std::vector<Laid>& chapters) {
+  std::vector<Chapter> records;
+  std::u32string titles;
+  for (const Laid& c : chapters) {
+    records.push_back({ChapterTitle::heading(text.size() + titles.size(), c.title.size()),
+                       c.start_pos, c.end_pos});
+    titles += c.title;
+  }
+  return ChapterList(text + titles, std::move(records));
 }
 
 // An engine holding `sizes` chapters of ASCII text, so that sizes in bytes are sizes in characters.
 void fill(Karvelin& k, const std::vector<size_t>& sizes, const std::string& encoding = "utf-8") {
   k.encoding = encoding;
-  k.content.clear();
-  k.chapters.clear();
+  std::u32string text;
+  std::vector<Laid> chapters;
   for (size_t i = 0; i < sizes.size(); ++i) {
-    Chapter c{U"第" + from_utf8(std::to_string(i + 1)).value() + U"章", k.content.size(), 0};
-    k.content.append(sizes[i], U'a');
-    c.end_pos = k.content.size();
-    k.chapters.push_back(c);
+    const size_t start = text.size();
+    text.append(sizes[i], U'a');
+    chapters.push_back(
+        {U"第" + from_utf8(std::to_string(i + 1)).value() + U"章", start, text.size()});
   }
+  k.chapters = list_of(std::move(text), chapters);
 }
 
 TEST(KarvelinTest, ChapterList) {
   {
     SCOPED_TRACE("one row, its width and the totals");
     Engine e;
-    e.k.display_chapters({{U"第三章节", 0, 15360}});
+    e.k.display_chapters(list_of(std::u32string(15360, U'a'), {{U"第三章节", 0, 15360}}));
     Lines expected = {"",
                       "=== 章节列表 ===",
                       "共找到 1 个章节:",
@@ -351,10 +365,10 @@ TEST(KarvelinTest, SplitPlanning) {
 TEST(KarvelinTest, OversizeWarningCutsLongTitles) {
   Engine e;
   e.k.encoding = "utf-8";
-  e.k.content = std::u32string(1000, U'字');
-  e.k.chapters = {{U"第一章", 0, 100},
-                  {U"第二章", 100, 200},
-                  {U"第三章" + std::u32string(40, U'长'), 200, 1000}};
+  e.k.chapters =
+      list_of(std::u32string(1000, U'字'), {{U"第一章", 0, 100},
+                                            {U"第二章", 100, 200},
+                                            {U"第三章" + std::u32string(40, U'长'), 200, 1000}});
   e.k.calculate_split_info(0.001);  // 1048.576 bytes; the third chapter has 2400
   EXPECT_EQ(e.lines(), Lines{"警告: 第3章 '第三章" + to_utf8(std::u32string(27, U'长')) +
                              "...' 大小为 0.00MB，超过目标大小 0.001MB"});
@@ -365,9 +379,9 @@ TEST(KarvelinTest, Preview) {
   e.k.encoding = "utf-8";
   // Title lengths around the 30-character field; sizes chosen for the rounding cases.
   std::u32string t30(30, U'三'), t31 = U"四" + std::u32string(30, U'五');
-  e.k.content = std::u32string(5242 + 5243 + 131072 + 393216, U'a');
-  e.k.chapters = {
-      {U"第一章", 0, 5242}, {t30, 5242, 10485}, {t31, 10485, 141557}, {U"尾", 141557, 534773}};
+  e.k.chapters = list_of(
+      std::u32string(5242 + 5243 + 131072 + 393216, U'a'),
+      {{U"第一章", 0, 5242}, {t30, 5242, 10485}, {t31, 10485, 141557}, {U"尾", 141557, 534773}});
   e.k.preview_split(0.00001);
   Lines expected = {
       "警告: 第1章 '第一章...' 大小为 0.00MB，超过目标大小 1e-05MB",
@@ -423,7 +437,7 @@ TEST(KarvelinTest, SplitFileWritesEveryGroup) {
     dir.write("书 名.txt", encode_as(novel.text, codec));
     Engine e({codec, 1.0});
     e.k.load_file(dir.file("书 名.txt"));
-    e.k.analyze_chapters(e.k.content);
+    e.k.analyze_chapters(e.k.content());
     e.lines();
     // About three chapters a part.
     double target =
@@ -455,28 +469,76 @@ TEST(KarvelinTest, SplitFileWritesEveryGroup) {
   }
 }
 
-// Titles found in the loaded text are views of it: loading another file keeps the old chapters'
-// titles readable, and a text other than the engine's own gives titles of their own.
-TEST(KarvelinTest, TitlesOutliveTheTextTheyWereFoundIn) {
+// What a caller can do with the engine's public interface never reads freed text or serves sizes
+// counted for other chapters: a chapter list keeps its text, the text is written by loading alone,
+// and the sizes are kept for one list and one encoding. (The sanitizer build runs this too.)
+TEST(KarvelinTest, ListsKeepTheirTextAndPlansFollowTheirList) {
   TempDir dir;
   dir.write("a.txt", encode_as(U"序\n第一章 起\n正文\n第二章 承\n正文\n", "utf-8"));
   dir.write("b.txt", encode_as(U"另一本书，没有章节。\n", "utf-8"));
-  Engine e;
-  e.k.load_file(dir.file("a.txt"));
-  e.k.analyze_chapters(e.k.content);
-  ASSERT_EQ(e.k.chapters.size(), 2u);
-  EXPECT_TRUE(e.k.chapters[1].title.is_view());
-  e.k.load_file(dir.file("b.txt"));
-  EXPECT_EQ(e.k.chapters[0].title, U"第一章 起");
-  EXPECT_EQ(e.k.chapters[1].title, U"第二章 承");
-
+  // Nothing outside loading can write the text.
+  static_assert(std::is_const_v<std::remove_reference_t<decltype(Karvelin().content())>>);
   {
-    const std::u32string other = U"第三章 转\n正文\n";
-    e.k.analyze_chapters(other);
+    SCOPED_TRACE("a copy of the list, then another file loaded, then the list analysed again");
+    Engine e;
+    e.k.load_file(dir.file("a.txt"));
+    const ChapterList copy = e.k.analyze_chapters(e.k.content());
+    e.k.load_file(dir.file("b.txt"));
+    e.k.analyze_chapters(e.k.content());
+    ASSERT_EQ(copy.size(), 2u);
+    EXPECT_EQ(copy.title(0), U"第一章 起");
+    EXPECT_EQ(copy.title(1), U"第二章 承");
+    EXPECT_EQ(copy.text_of(1, 1), U"第二章 承\n正文\n");
   }
-  ASSERT_EQ(e.k.chapters.size(), 1u);
-  EXPECT_FALSE(e.k.chapters[0].title.is_view());
-  EXPECT_EQ(e.k.chapters[0].title, U"第三章 转");
+  {
+    SCOPED_TRACE("a list kept after its engine is gone");
+    ChapterList kept;
+    {
+      Engine e;
+      e.k.load_file(dir.file("a.txt"));
+      kept = e.k.analyze_chapters(e.k.content());
+    }
+    ASSERT_EQ(kept.size(), 2u);
+    EXPECT_EQ(kept.title(1, 3), U"第二章");
+    Engine other;
+    other.k.display_chapters(kept);
+    EXPECT_EQ(other.lines()[5], "  2. 第二章 承" + std::string(45, ' ') + " (0.0KB)");
+  }
+  {
+    SCOPED_TRACE("a text other than the engine's own, gone after the analysis");
+    Engine e;
+    {
+      const std::u32string other = U"第三章 转\n正文\n";
+      e.k.analyze_chapters(other);
+    }
+    ASSERT_EQ(e.k.chapters.size(), 1u);
+    EXPECT_EQ(e.k.chapters.title(0), U"第三章 转");
+  }
+  {
+    SCOPED_TRACE("an engine moved, its text short enough to sit inside a string object");
+    dir.write("short.txt", "1.a");
+    Engine e({"ascii", 1.0});
+    e.k.load_file(dir.file("short.txt"));
+    e.k.analyze_chapters(e.k.content());
+    e.k.calculate_split_info(1);
+    Karvelin moved = std::move(e.k);
+    ASSERT_EQ(moved.chapters.size(), 1u);
+    EXPECT_EQ(moved.chapters.title(0), U"1.a");
+    EXPECT_EQ(plan_text(moved.calculate_split_info(1)), "[0]");
+    EXPECT_EQ(moved.content(), U"1.a");
+  }
+  {
+    SCOPED_TRACE("after planning, a new list of the same shape, and a new encoding");
+    Engine e;
+    fill(e.k, {10, 10, 10});
+    EXPECT_EQ(plan_text(e.k.calculate_split_info(20.0 / 1048576)), "[0,1][2]");
+    fill(e.k, {10, 20, 10});  // same number of chapters, new sizes
+    EXPECT_EQ(plan_text(e.k.calculate_split_info(20.0 / 1048576)), "[0][1][2]");
+    fill(e.k, {5, 5, 5}, "utf-16");  // 2 + 2n bytes a chapter
+    EXPECT_EQ(plan_text(e.k.calculate_split_info(24.0 / 1048576)), "[0,1][2]");
+    e.k.encoding = "utf-8";
+    EXPECT_EQ(plan_text(e.k.calculate_split_info(24.0 / 1048576)), "[0,1,2]");
+  }
 }
 
 TEST(KarvelinTest, PartNamesFromCleanedTitles) {
@@ -498,13 +560,13 @@ TEST(KarvelinTest, PartNamesFromCleanedTitles) {
     Engine e;
     e.k.file_path = dir.file("a.b.txt");
     e.k.encoding = "utf-8";
-    e.k.content = U"前言\n" + c.first + U"\n正文\n" + c.last + U"\n";
+    const std::u32string text = U"前言\n" + c.first + U"\n正文\n" + c.last + U"\n";
     size_t second = 4 + c.first.size() + 4;
-    e.k.chapters = {{c.first, 3, second}, {c.last, second, e.k.content.size()}};
+    e.k.chapters = list_of(text, {{c.first, 3, second}, {c.last, second, text.size()}});
     std::vector<std::string> paths = e.k.split_file(INFINITY);
     ASSERT_EQ(paths.size(), 1u);
     EXPECT_EQ(paths[0], dir.path() + "/a.b_分割/" + c.name);
-    EXPECT_EQ(dir.read("a.b_分割/" + c.name), to_utf8(e.k.content.substr(3)));
+    EXPECT_EQ(dir.read("a.b_分割/" + c.name), to_utf8(text.substr(3)));
   }
   // The folder was reused and nothing in it removed.
   EXPECT_EQ(dir.list("a.b_分割").size(), std::size(cases));
@@ -539,10 +601,10 @@ TEST(KarvelinTest, SplitFileFailures) {
     Engine e;
     e.k.file_path = dir.file("c.txt");
     e.k.encoding = "utf-8";
-    e.k.content = U"第1章\n正文\n第2章 a";
-    e.k.content += U'\0';
-    e.k.content += U"b\n正文\n";
-    e.k.chapters = {{U"第1章", 0, 7}, {e.k.content.substr(7, 7), 7, e.k.content.size()}};
+    std::u32string text = U"第1章\n正文\n第2章 a";
+    text += U'\0';
+    text += U"b\n正文\n";
+    e.k.chapters = list_of(text, {{U"第1章", 0, 7}, {text.substr(7, 7), 7, text.size()}});
     try {
       e.k.split_file(0.000001);
       FAIL();
