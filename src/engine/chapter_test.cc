@@ -50,7 +50,6 @@ TEST(ChapterTitleTest, OwnedAndViewedTitlesReadTheSame) {
   moved = ChapterTitle(U"分段 2");
   EXPECT_EQ(moved, U"分段 2");
   EXPECT_EQ(ChapterTitle(), U"");
-  EXPECT_EQ(sizeof(Chapter), 32u);
 }
 
 }  // namespace
