@@ -9,9 +9,10 @@
 
 namespace karvelin {
 
-// The number of parts for `total_size` bytes at `target_size_bytes` each, by the rule the user
-// has always seen: the quotient's integer part, plus one when the remainder is positive, at
-// least 1. Throws CountOutOfRange when the quotient is infinite or the count exceeds 64 bits.
+// The number of parts for `total_size` bytes at `target_size_bytes` each: the whole part of the
+// quotient, plus one when the remainder is positive, and at least 1. Both are taken in doubles, so
+// a quotient that rounds to a whole number can still leave a remainder (1 MB at 0.1 MB makes 11
+// parts). Throws CountOutOfRange when the quotient is infinite or the count exceeds 64 bits.
 uint64_t count_parts(uint64_t total_size, double target_size_bytes);
 
 // Reports the total and the count, asks for confirmation on the splitter's console and, on yes,
