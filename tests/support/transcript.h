@@ -95,8 +95,10 @@ PartFiles add_chapter_writing(Transcript& t, const Novel& novel, const SplitPlan
                               std::string_view codec, std::string_view base,
                               std::string_view split_dir);
 
-// The size-only split of `text`, worked out by its rules: the encoded total, the number of parts
-// and each part's text.
+// The size-only split of `text`: the encoded total, the number of parts and each part's text. The
+// count and the cuts come from the program's own count_parts and part_end, which size_split_test
+// checks against literal tables: a copy of the rule here would repeat any mistake in it, and the
+// whole-program tests would not see it.
 struct SizeSplit {
   uint64_t total_size = 0;
   uint64_t num_files = 0;
