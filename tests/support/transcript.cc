@@ -211,6 +211,22 @@ PartFiles add_chapter_writing(Transcript& t, const Novel& novel, const SplitPlan
   return files;
 }
 
+Transcript until_size_prompt(std::string_view bytes, size_t chars, size_t chapters) {
+  Transcript t;
+  t.banner().through_size_prompt(bytes, chars, chapters);
+  return t;
+}
+
+Transcript until_confirmation(const Novel& novel, std::string_view bytes, std::string_view codec,
+                              const SplitPlan& plan, double target_mb, std::string_view shown) {
+  Transcript t = until_size_prompt(bytes, novel.text.size(), novel.titles.size());
+  add_chapter_list(t, novel);
+  add_oversize_warnings(t, novel, codec, target_mb, shown);
+  add_preview(t, novel, plan, codec, shown);
+  t.ask(kConfirmPrompt);
+  return t;
+}
+
 SizeSplit size_split(std::u32string_view text, std::string_view codec, double target_mb) {
   SizeSplit split;
   split.total_size = encode_as(text, codec).size();
