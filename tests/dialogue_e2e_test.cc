@@ -42,24 +42,6 @@ std::string write_gbk(const TempDir& dir, std::string_view name, std::u32string_
   return bytes;
 }
 
-// The run from the banner to the size prompt.
-Transcript until_size_prompt(std::string_view bytes, size_t chars, size_t chapters) {
-  Transcript t;
-  t.banner().through_size_prompt(bytes, chars, chapters);
-  return t;
-}
-
-// A GBK novel's run from the banner to the confirmation prompt.
-Transcript until_confirmation(const Novel& novel, std::string_view bytes, const SplitPlan& plan,
-                              double target_mb, std::string_view shown) {
-  Transcript t = until_size_prompt(bytes, novel.text.size(), novel.titles.size());
-  add_chapter_list(t, novel);
-  add_oversize_warnings(t, novel, kGbk, target_mb, shown);
-  add_preview(t, novel, plan, kGbk, shown);
-  t.ask(kConfirmPrompt);
-  return t;
-}
-
 void expect_clean_exit(const RunResult& run) {
   EXPECT_EQ(run.status, 0);
   EXPECT_FALSE(run.signaled);
@@ -83,7 +65,7 @@ TEST(DialogueRunTest, ChapterSplitAnsweredYesWritesEachGroupInGbk) {
   }
   const SplitPlan plan = {{0, 1}, {2, 3}, {4, 5}, {6, 7}, {8, 9}};
 
-  Transcript expected = until_confirmation(novel, bytes, plan, target, "0.01");
+  Transcript expected = until_confirmation(novel, bytes, kGbk, plan, target, "0.01");
   PartFiles files = add_chapter_writing(expected, novel, plan, kGbk, "book", "book_分割");
   expected.ask(kExitPrompt);
 
@@ -98,8 +80,8 @@ TEST(DialogueRunTest, ChapterSplitCancelledWritesNothing) {
   TempDir dir;
   Novel novel = novel_of(10, 2000, 11);
   std::string bytes = write_gbk(dir, "book.txt", novel.text);
-  Transcript expected =
-      until_confirmation(novel, bytes, {{0, 1}, {2, 3}, {4, 5}, {6, 7}, {8, 9}}, 0.01, "0.01");
+  Transcript expected = until_confirmation(novel, bytes, kGbk,
+                                           {{0, 1}, {2, 3}, {4, 5}, {6, 7}, {8, 9}}, 0.01, "0.01");
   expected.print(kCancelled).ask(kExitPrompt);
 
   RunResult run = run_karvelin(dir.path(), "book.txt\n0.01\nn\n\n");
@@ -123,7 +105,7 @@ TEST(DialogueRunTest, OnlyYesAnswersStartTheSplit) {
     SCOPED_TRACE("answer [" + c.answer + "]");
     TempDir dir;
     std::string bytes = write_gbk(dir, "book.txt", novel.text);
-    Transcript expected = until_confirmation(novel, bytes, plan, 5, "5.0");
+    Transcript expected = until_confirmation(novel, bytes, kGbk, plan, 5, "5.0");
     PartFiles files;
     if (c.yes) {
       files = add_chapter_writing(expected, novel, plan, kGbk, "book", "book_分割");
@@ -154,7 +136,7 @@ TEST(DialogueRunTest, OversizeChaptersAreWarnedBeforeThePreviewAndAgainBeforeWri
   const SplitPlan plan = {{0}, {1}, {2}};
   const std::string split_dir = dir.path() + "/my books/book_分割";
 
-  Transcript expected = until_confirmation(novel, bytes, plan, target, "0.001");
+  Transcript expected = until_confirmation(novel, bytes, kGbk, plan, target, "0.001");
   add_oversize_warnings(expected, novel, kGbk, target, "0.001");
   PartFiles files = add_chapter_writing(expected, novel, plan, kGbk, "book", split_dir);
   expected.ask(kExitPrompt);
@@ -180,7 +162,7 @@ TEST(DialogueRunTest, ChaptersPastOneHundredWithZeroInTheirNumbers) {
   SplitPlan plan;
   for (size_t i = 0; i < 112; ++i) plan.push_back({i});
 
-  Transcript expected = until_confirmation(novel, bytes, plan, target, "0.0001");
+  Transcript expected = until_confirmation(novel, bytes, kGbk, plan, target, "0.0001");
   add_oversize_warnings(expected, novel, kGbk, target, "0.0001");
   PartFiles files = add_chapter_writing(expected, novel, plan, kGbk, "book", "book_分割");
   expected.ask(kExitPrompt);
@@ -210,7 +192,7 @@ TEST(DialogueRunTest, ErrorWhileWritingIsReportedAfterTheConfirmation) {
   Novel novel = novel_of(3, 300, 2);
   std::string bytes = write_gbk(dir, "book.txt", novel.text);
   dir.write("book_分割", "a file where the folder should go");
-  Transcript expected = until_confirmation(novel, bytes, {{0, 1, 2}}, 5, "5.0");
+  Transcript expected = until_confirmation(novel, bytes, kGbk, {{0, 1, 2}}, 5, "5.0");
   expected.error_report("", /*exact=*/false).ask(kExitPrompt);
 
   RunResult run = run_karvelin(dir.path(), "book.txt\n5\ny\n\n");
@@ -245,7 +227,7 @@ TEST(DialogueRunTest, EndOfInputAtEachPrompt) {
     cases.push_back({"size prompt", "book.txt\n", t, 2});
   }
   {
-    Transcript t = until_confirmation(novel, book, {{0, 1, 2}}, 5, "5.0");
+    Transcript t = until_confirmation(novel, book, kGbk, {{0, 1, 2}}, 5, "5.0");
     t.error_report(kEndOfInput).ask(kExitPrompt);
     cases.push_back({"confirmation prompt", "book.txt\n5\n", t, 2});
   }
@@ -256,7 +238,7 @@ TEST(DialogueRunTest, EndOfInputAtEachPrompt) {
     cases.push_back({"size-only confirmation prompt", "plain.txt\n5\n", t, 2});
   }
   {
-    Transcript t = until_confirmation(novel, book, {{0, 1, 2}}, 5, "5.0");
+    Transcript t = until_confirmation(novel, book, kGbk, {{0, 1, 2}}, 5, "5.0");
     t.print(kCancelled).ask(kExitPrompt);
     cases.push_back({"exit prompt", "book.txt\n5\nn\n", t, 1});
   }
@@ -480,7 +462,7 @@ TEST(DialogueRunTest, CtrlCEndsTheRunAtOnce) {
   }
   {
     SCOPED_TRACE("at the confirmation prompt");
-    Transcript expected = until_confirmation(novel, bytes, {{0, 1, 2}}, 5, "5.0");
+    Transcript expected = until_confirmation(novel, bytes, kGbk, {{0, 1, 2}}, 5, "5.0");
     RunResult run = run_karvelin_interrupted(dir.path(), "book.txt\n5\n", "是否开始分割？(y/n): ");
     EXPECT_EQ(run.status, 1);
     EXPECT_FALSE(run.signaled);

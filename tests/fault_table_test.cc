@@ -226,24 +226,6 @@ Novel novel_with_headings(const std::vector<std::u32string>& headings, size_t ch
   return novel;
 }
 
-// The run from the banner to the size prompt.
-Transcript until_size_prompt(std::string_view bytes, size_t chars, size_t chapters) {
-  Transcript t;
-  t.banner().through_size_prompt(bytes, chars, chapters);
-  return t;
-}
-
-// A novel's run from the banner to the confirmation prompt, every heading found.
-Transcript until_confirmation(const Novel& novel, std::string_view bytes, std::string_view codec,
-                              const SplitPlan& plan, double target_mb, std::string_view shown) {
-  Transcript t = until_size_prompt(bytes, novel.text.size(), novel.titles.size());
-  add_chapter_list(t, novel);
-  add_oversize_warnings(t, novel, codec, target_mb, shown);
-  add_preview(t, novel, plan, codec, shown);
-  t.ask(kConfirmPrompt);
-  return t;
-}
-
 // Every chapter a part of its own.
 SplitPlan one_chapter_a_part(size_t chapters) {
   SplitPlan plan;

@@ -31,6 +31,12 @@ size_t find_cut(std::u32string_view content, size_t nominal_end) {
 
 }  // namespace
 
+size_t part_end(std::u32string_view content, uint64_t parts, uint64_t i) {
+  if (i + 1 >= parts) return content.size();
+  // (i + 1) * (length / parts) never exceeds the text's length, so it cannot overflow.
+  return find_cut(content, (i + 1) * (content.size() / parts));
+}
+
 uint64_t count_parts(uint64_t total_size, double target_size_bytes) {
   const double total = static_cast<double>(total_size);
   const double quotient = total / target_size_bytes;
@@ -72,12 +78,9 @@ void split_by_size_only(Karvelin& splitter, double target_size_mb) {
   console.print("\n开始分割文件到目录: " + split_dir);
   console.print(std::string(60, '-'));
 
-  const size_t chars_per_file = content.size() / num_files;
   size_t start_pos = 0;
   for (uint64_t i = 0; i < num_files; ++i) {
-    // (i + 1) * chars_per_file never exceeds the text's length, so it cannot overflow.
-    const size_t end_pos =
-        i + 1 == num_files ? content.size() : find_cut(content, (i + 1) * chars_per_file);
+    const size_t end_pos = part_end(content, num_files, i);
     const std::string output_filename =
         base + "_第" + std::to_string(i + 1) + "部分_按大小分割.txt";
     write_part(console, join(split_dir, output_filename, style), splitter.input_identity(),

@@ -4,6 +4,8 @@
 
 #include <cmath>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include "platform/errors.h"
 #include "platform/utext.h"
@@ -34,6 +36,37 @@ TEST(SizeSplitTest, CountParts) {
   }
   EXPECT_THROW(count_parts(5, 1e-320 * 1024 * 1024), CountOutOfRange);  // beyond 64 bits
   EXPECT_THROW(count_parts(5, 5e-324), CountOutOfRange);                // infinite quotient
+}
+
+TEST(SizeSplitTest, PartEnds) {
+  // 4,000 characters with `c` at `at`.
+  const auto one_break = [](size_t at, char32_t c) {
+    std::u32string text(4000, U'a');
+    text[at] = c;
+    return text;
+  };
+  struct Case {
+    const char* what;
+    std::u32string text;
+    uint64_t parts;
+    std::vector<size_t> ends;
+  } cases[] = {
+      {"one part is the whole text", U"一。二", 1, {3}},
+      {"an empty text", U"", 1, {0}},
+      {"a break at the nominal end itself", U"aaaaa\nbbbb", 2, {6, 10}},
+      {"the full-width question mark is a break", U"ab？cd", 2, {3, 5}},
+      {"other punctuation is not", U"aaaaaa，；…：、", 2, {5, 11}},
+      {"a break 999 characters after the nominal end", one_break(2999, U'\n'), 2, {3000, 4000}},
+      {"one 1,000 characters after is out of reach", one_break(3000, U'。'), 2, {2000, 4000}},
+      {"more parts than characters: every nominal end is 0", U"一。二", 5, {2, 2, 2, 2, 3}},
+      {"ends round down; the last part takes the rest", U"一二三四五六七八九十", 3, {3, 6, 10}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<size_t> ends;
+    for (uint64_t i = 0; i < c.parts; ++i) ends.push_back(part_end(c.text, c.parts, i));
+    EXPECT_EQ(ends, c.ends);
+  }
 }
 
 struct SizeRun {

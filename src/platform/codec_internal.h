@@ -13,7 +13,7 @@
 #include <string_view>
 
 #include "platform/codec.h"
-#include "platform/utext.h"
+#include "platform/utf8.h"
 
 namespace karvelin::codec_internal {
 

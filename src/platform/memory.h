@@ -3,8 +3,6 @@
 #define KARVELIN_PLATFORM_MEMORY_H_
 
 #include <cstddef>
-#include <iterator>
-#include <utility>
 #include <vector>
 
 namespace karvelin {
@@ -19,17 +17,16 @@ void advise_huge_pages(const void* data, size_t bytes);
 // reading them later gives zeros, and writing takes fresh pages.
 void release_pages(const void* data, size_t bytes);
 
-// Makes room for `n` elements in `v`. Storage of a megabyte or more is given huge pages before the
-// elements move into it, so that a list that grows to millions of entries (one per chapter of a
-// text of headings alone) is not written a small page and a fault at a time.
+// Makes room for `n` elements in `v`, once, before it is filled: `v` must be empty, since
+// elements already there would be moved into the new room before the hint is given. Room of a
+// megabyte or more is given huge pages before anything is written to it, so that a list of millions
+// of entries (one per chapter of a text of headings alone) is not written a small page and a fault
+// at a time. When `v` already has the room, nothing is done.
 template <typename T>
 void reserve_with_huge_pages(std::vector<T>& v, size_t n) {
   if (n <= v.capacity()) return;
-  std::vector<T> bigger;
-  bigger.reserve(n);
-  if (n * sizeof(T) >= (size_t{1} << 20)) advise_huge_pages(bigger.data(), n * sizeof(T));
-  bigger.insert(bigger.end(), std::make_move_iterator(v.begin()), std::make_move_iterator(v.end()));
-  v.swap(bigger);
+  v.reserve(n);
+  if (n * sizeof(T) >= (size_t{1} << 20)) advise_huge_pages(v.data(), n * sizeof(T));
 }
 
 }  // namespace karvelin

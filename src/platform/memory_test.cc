@@ -3,11 +3,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cstdlib>
 #include <memory>
-#include <string>
-#include <vector>
 
 namespace karvelin {
 namespace {
@@ -39,23 +36,6 @@ TEST(MemoryTest, ReleasesOnlyTheWholePagesInside) {
   advise_huge_pages(base, 4 * page);
   EXPECT_EQ(base[0], 0xAB);
   EXPECT_EQ(base[3 * page], 0xAB);
-}
-
-// Making room keeps the elements, in order, whether the new storage is small or large enough to
-// be given huge pages, and never shrinks it.
-TEST(MemoryTest, ReserveWithHugePagesKeepsTheElements) {
-  for (size_t have : {size_t{0}, size_t{3}, size_t{1000}}) {
-    for (size_t want : {size_t{2}, size_t{1000}, size_t{300000}}) {
-      SCOPED_TRACE(std::to_string(have) + " elements, room for " + std::to_string(want));
-      std::vector<std::string> v;
-      for (size_t i = 0; i < have; ++i) v.push_back("element " + std::to_string(i));
-      const size_t capacity = v.capacity();
-      reserve_with_huge_pages(v, want);
-      EXPECT_GE(v.capacity(), std::max(want, capacity));
-      ASSERT_EQ(v.size(), have);
-      for (size_t i = 0; i < have; ++i) ASSERT_EQ(v[i], "element " + std::to_string(i));
-    }
-  }
 }
 
 }  // namespace

@@ -42,13 +42,7 @@ size_t leading_space(std::u32string_view s);
 // characters are removed from the ends; every other byte stays as it is.
 std::string_view strip_utf8(std::string_view bytes);
 
-// A surrogate code point: half of a UTF-16 pair, never a character on its own.
-inline bool is_surrogate(char32_t c) { return c >= 0xD800 && c <= 0xDFFF; }
-
-// A character: neither a surrogate nor a value above U+10FFFF.
-inline bool is_scalar_value(char32_t c) { return c <= 0x10FFFF && !is_surrogate(c); }
-
-// Whether every element of `s` is a character (is_scalar_value).
+// Whether every element of `s` is a character (is_scalar_value, in utf8.h).
 bool valid_code_points(std::u32string_view s);
 
 // A character of general category Nd.

@@ -4,8 +4,6 @@
 #include <cstdint>
 #include <cstring>
 
-#include "platform/utext.h"
-
 namespace karvelin {
 namespace {
 

@@ -1,10 +1,17 @@
 // The program's one UTF-8 decoder and encoder, written for speed on Chinese text (runs of
-// three-byte characters between ASCII line ends). The "utf-8" codec and utext's conversions both
-// use them.
+// three-byte characters between ASCII line ends), and the one definition of which code points are
+// characters. The codecs and utext's conversions build on them; this code needs nothing else of
+// the program.
 #ifndef KARVELIN_PLATFORM_UTF8_H_
 #define KARVELIN_PLATFORM_UTF8_H_
 
 namespace karvelin {
+
+// A surrogate code point: half of a UTF-16 pair, never a character on its own.
+inline bool is_surrogate(char32_t c) { return c >= 0xD800 && c <= 0xDFFF; }
+
+// A character: neither a surrogate nor a value above U+10FFFF.
+inline bool is_scalar_value(char32_t c) { return c <= 0x10FFFF && !is_surrogate(c); }
 
 // Why decode_utf8_run() stopped, and how many bytes of the sequence there it had read: the bytes
 // an error message shows.

@@ -1,10 +1,10 @@
 #include "support/transcript.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstdio>
 #include <sstream>
 
+#include "console/size_split.h"
 #include "platform/detector.h"
 #include "platform/utext.h"
 #include "support/novel.h"
@@ -211,28 +211,29 @@ PartFiles add_chapter_writing(Transcript& t, const Novel& novel, const SplitPlan
   return files;
 }
 
+Transcript until_size_prompt(std::string_view bytes, size_t chars, size_t chapters) {
+  Transcript t;
+  t.banner().through_size_prompt(bytes, chars, chapters);
+  return t;
+}
+
+Transcript until_confirmation(const Novel& novel, std::string_view bytes, std::string_view codec,
+                              const SplitPlan& plan, double target_mb, std::string_view shown) {
+  Transcript t = until_size_prompt(bytes, novel.text.size(), novel.titles.size());
+  add_chapter_list(t, novel);
+  add_oversize_warnings(t, novel, codec, target_mb, shown);
+  add_preview(t, novel, plan, codec, shown);
+  t.ask(kConfirmPrompt);
+  return t;
+}
+
 SizeSplit size_split(std::u32string_view text, std::string_view codec, double target_mb) {
   SizeSplit split;
   split.total_size = encode_as(text, codec).size();
-  const double total = static_cast<double>(split.total_size);
-  const double target_bytes = target_mb * 1024 * 1024;
-  split.num_files = std::max<uint64_t>(1, static_cast<uint64_t>(std::trunc(total / target_bytes)) +
-                                              (std::fmod(total, target_bytes) > 0 ? 1 : 0));
-  const size_t per_file = text.size() / split.num_files;
+  split.num_files = count_parts(split.total_size, target_mb * 1024 * 1024);
   size_t start = 0;
   for (uint64_t i = 0; i < split.num_files; ++i) {
-    size_t end = text.size();
-    if (i + 1 < split.num_files) {
-      size_t nominal = (i + 1) * per_file;
-      size_t reach = std::min<size_t>(1000, text.size() - nominal);
-      end = nominal;
-      for (size_t pos = nominal; pos < nominal + reach; ++pos) {
-        if (std::u32string_view(U"\n。！？").find(text[pos]) != std::u32string_view::npos) {
-          end = pos + 1;
-          break;
-        }
-      }
-    }
+    const size_t end = part_end(text, split.num_files, i);
     split.parts.push_back(text.substr(start, end - start));
     start = end;
   }

@@ -95,8 +95,18 @@ PartFiles add_chapter_writing(Transcript& t, const Novel& novel, const SplitPlan
                               std::string_view codec, std::string_view base,
                               std::string_view split_dir);
 
-// The size-only split of `text`, worked out by its rules: the encoded total, the number of parts
-// and each part's text.
+// A run from the banner to the size prompt, for a file of `bytes` that decodes to `chars`
+// characters and holds `chapters` headings like 第一章 / 第12章 (as through_size_prompt).
+Transcript until_size_prompt(std::string_view bytes, size_t chars, size_t chapters);
+// A novel's run from the banner to the chapter split's confirmation prompt, every heading found:
+// the file holds `bytes` in `codec` and is split by `plan` at `target_mb`, typed back as `shown`.
+Transcript until_confirmation(const Novel& novel, std::string_view bytes, std::string_view codec,
+                              const SplitPlan& plan, double target_mb, std::string_view shown);
+
+// The size-only split of `text`: the encoded total, the number of parts and each part's text. The
+// count and the cuts come from the program's own count_parts and part_end, which size_split_test
+// checks against literal tables: a copy of the rule here would repeat any mistake in it, and the
+// whole-program tests would not see it.
 struct SizeSplit {
   uint64_t total_size = 0;
   uint64_t num_files = 0;
