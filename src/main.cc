@@ -7,5 +7,6 @@
 
 int main() {
   karvelin::end_run_on_interrupt();
+  karvelin::fail_writes_past_file_size_limit();
   return karvelin::run_dialogue(std::cin, std::cout, std::cerr);
 }

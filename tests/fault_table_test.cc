@@ -1,8 +1,9 @@
 // Faults a user can bring to the program, tried through the built program: odd files, names the
-// file system refuses, a disk that fills up, odd answers and Ctrl+C. Every row states what is
-// typed, what the user sees, the exit status and what is on disk afterwards: the program does its
-// job or says what went wrong, never crashes, writes no file other than the one it names and keeps
-// every part it has reported.
+// file system refuses, links and pipes under the parts' names, an input changed while the program
+// waits, a disk that fills up, a limit on file size, odd answers and Ctrl+C. Every row states what
+// is typed, what the user sees, the exit status and what is on disk afterwards: the program does
+// its job or says what went wrong, never crashes, writes no file other than the one it names and
+// keeps every part it has reported.
 #include <errno.h>
 #include <gtest/gtest.h>
 #include <sys/mount.h>
@@ -45,6 +46,8 @@ struct ExpectedFile {
   bool optional = false;
   // An empty folder that was there before the run and stays.
   bool folder = false;
+  // A named pipe that was there before the run and stays.
+  bool pipe = false;
 };
 
 struct Row {
@@ -63,6 +66,8 @@ struct Row {
   // The parts listed on screen are complete and the next one may be cut; none after it exists.
   bool parts_as_listed = false;
   std::chrono::seconds time_limit = RunOptions().time_limit;
+  std::optional<Intervention> intervene = {};  // see RunOptions
+  std::optional<uint64_t> file_size_limit = {};
 };
 
 using RowMaker = std::function<Row(const TempDir&)>;
@@ -130,6 +135,10 @@ void expect_folder(const TempDir& dir, const std::string& folder,
       EXPECT_TRUE(dir.list(path).empty()) << file.name;
       continue;
     }
+    if (file.pipe) {
+      EXPECT_TRUE(std::filesystem::is_fifo(dir.file(path))) << file.name;
+      continue;
+    }
     if (!dir.exists(path)) continue;
     const std::string got = dir.read(path);
     if (file.cut) {
@@ -148,6 +157,8 @@ void check(const TempDir& dir, const Row& row) {
   options.input = row.input;
   options.interrupt_when = row.interrupt_when;
   options.time_limit = row.time_limit;
+  options.intervene = row.intervene;
+  options.file_size_limit = row.file_size_limit;
   RunResult run = run_program(options);
   expect_no_crash(run);
   EXPECT_EQ(run.status, row.status) << run.err;
@@ -212,18 +223,28 @@ std::string write(const TempDir& dir, std::string_view name, std::string bytes) 
   return bytes;
 }
 
+// A novel with exactly these chapters, each a heading line (its title) followed by one indented
+// paragraph of that many characters; no preface.
+Novel novel_with_chapters(const std::vector<std::pair<std::u32string, size_t>>& chapters,
+                          uint32_t seed) {
+  Novel novel;
+  for (size_t i = 0; i < chapters.size(); ++i) {
+    const auto& [heading, chars] = chapters[i];
+    novel.starts.push_back(novel.text.size());
+    novel.titles.push_back(heading);
+    novel.text += heading + U"\n\u3000\u3000" +
+                  chinese_prose(chars, seed + static_cast<uint32_t>(i)) + U"\n\n";
+  }
+  return novel;
+}
+
 // A novel with exactly these heading lines (each is its chapter's title), each followed by one
 // indented paragraph of `chars` characters; no preface.
 Novel novel_with_headings(const std::vector<std::u32string>& headings, size_t chars,
                           uint32_t seed) {
-  Novel novel;
-  for (size_t i = 0; i < headings.size(); ++i) {
-    novel.starts.push_back(novel.text.size());
-    novel.titles.push_back(headings[i]);
-    novel.text += headings[i] + U"\n\u3000\u3000" +
-                  chinese_prose(chars, seed + static_cast<uint32_t>(i)) + U"\n\n";
-  }
-  return novel;
+  std::vector<std::pair<std::u32string, size_t>> chapters;
+  for (const std::u32string& heading : headings) chapters.emplace_back(heading, chars);
+  return novel_with_chapters(chapters, seed);
 }
 
 // Every chapter a part of its own.
@@ -270,6 +291,16 @@ Transcript failed_at_part(const Transcript& full, size_t failing) {
   Transcript t;
   t.ask(shown_until_part(full.text(), failing - 1));
   t.error_report("", /*exact=*/false).ask(kExitPrompt);
+  return t;
+}
+
+// A run whose writing is refused with `message` when it comes to part `failing` (counted from 1;
+// 1 also when the refusal comes before anything is written): the earlier part lines, the report,
+// the exit prompt.
+Transcript refused_at_part(const Transcript& full, size_t failing, const std::string& message) {
+  Transcript t;
+  t.ask(shown_until_part(full.text(), failing - 1));
+  t.error_report(message).ask(kExitPrompt);
   return t;
 }
 
@@ -591,43 +622,43 @@ void plant_link(const TempDir& dir, Link link, const std::string& input, const s
   }
 }
 
-// The first part is refused with the report that names it, nothing is written, and the input and
-// the link stay as they were.
-Row refused_first_part(const TempDir& dir, Link link, const std::string& input,
-                       const std::string& bytes, const std::string& folder, const Transcript& full,
-                       const PartFiles& parts) {
-  const std::string first = folder + "/" + parts[0].first;
-  plant_link(dir, link, input, first);
+// The part `at` (counted from 0) is refused with the report that names it before anything is
+// written, whichever part it is, and the input and the link stay as they were.
+Row refused_before_writing(const TempDir& dir, Link link, const std::string& input,
+                           const std::string& bytes, const std::string& folder,
+                           const Transcript& full, const PartFiles& parts, size_t at) {
+  const std::string refused = folder + "/" + parts[at].first;
+  plant_link(dir, link, input, refused);
   Row row;
-  row.out.ask(shown_until_part(full.text(), 0));
-  row.out.error_report("cannot open for writing '" + first + "': it is the input file");
-  row.out.ask(kExitPrompt);
+  row.out =
+      refused_at_part(full, 1, "cannot open for writing '" + refused + "': it is the input file");
   row.err_has = {std::string(kTrace), "FileError"};
   row.top = {input, folder};
   row.folder = folder;
-  row.files = {{parts[0].first, bytes}};  // read through the link: the input's own bytes
+  row.files = {{parts[at].first, bytes}};  // read through the link: the input's own bytes
   row.unchanged = {{input, bytes}};
   return row;
 }
 
-Row link_to_input_chapters_row(const TempDir& dir, Link link) {
+Row link_to_input_chapters_row(const TempDir& dir, Link link, size_t at) {
   const Novel novel = novel_of(3, 500, 20);
   const std::string bytes = write(dir, "book.txt", encode_as(novel.text, kGbk));
   ChapterRun run = chapter_run(novel, bytes, kGbk, one_chapter_a_part(3), 0.001, "0.001", "book");
-  Row row = refused_first_part(dir, link, "book.txt", bytes, "book_分割", run.out, run.parts);
+  Row row =
+      refused_before_writing(dir, link, "book.txt", bytes, "book_分割", run.out, run.parts, at);
   row.input = "book.txt\n0.001\ny\n\n";
   return row;
 }
 
-Row link_to_input_size_only_row(const TempDir& dir, Link link) {
+Row link_to_input_size_only_row(const TempDir& dir, Link link, size_t at) {
   NovelOptions options;
   options.seed = 20;
   const std::u32string text = make_paragraphs(3000, options);
   const std::string bytes = write(dir, "plain.txt", encode_as(text, kGbk));
   SizeOnlyRun run = size_only_run(text, bytes, kGbk, 0.002, "0.002", "plain");
   EXPECT_GT(run.parts.size(), 1u);
-  Row row =
-      refused_first_part(dir, link, "plain.txt", bytes, "plain_按大小分割", run.out, run.parts);
+  Row row = refused_before_writing(dir, link, "plain.txt", bytes, "plain_按大小分割", run.out,
+                                   run.parts, at);
   row.input = "plain.txt\n0.002\ny\n\n";
   return row;
 }
@@ -635,13 +666,256 @@ Row link_to_input_size_only_row(const TempDir& dir, Link link) {
 TEST(FaultTableTest, LinksToTheInputUnderThePartsNames) {
   check_table({
       {"chapter split, a symbolic link",
-       [](const TempDir& dir) { return link_to_input_chapters_row(dir, Link::kSymbolic); }},
+       [](const TempDir& dir) { return link_to_input_chapters_row(dir, Link::kSymbolic, 0); }},
       {"chapter split, a hard link",
-       [](const TempDir& dir) { return link_to_input_chapters_row(dir, Link::kHard); }},
+       [](const TempDir& dir) { return link_to_input_chapters_row(dir, Link::kHard, 0); }},
       {"size-only split, a symbolic link",
-       [](const TempDir& dir) { return link_to_input_size_only_row(dir, Link::kSymbolic); }},
+       [](const TempDir& dir) { return link_to_input_size_only_row(dir, Link::kSymbolic, 0); }},
       {"size-only split, a hard link",
-       [](const TempDir& dir) { return link_to_input_size_only_row(dir, Link::kHard); }},
+       [](const TempDir& dir) { return link_to_input_size_only_row(dir, Link::kHard, 0); }},
+      // Found before the first part is written, not when the second one's turn comes.
+      {"chapter split, a symbolic link under the second part's name",
+       [](const TempDir& dir) { return link_to_input_chapters_row(dir, Link::kSymbolic, 1); }},
+      {"size-only split, a hard link under the second part's name",
+       [](const TempDir& dir) { return link_to_input_size_only_row(dir, Link::kHard, 1); }},
+  });
+}
+
+// ---- The input changed while the dialogue waits ----
+
+// An editor saves the input anew (writes a new file beside it and renames that onto the input's
+// path) between the size answer and the yes, and a link to the input's path is under the second
+// part's name: it now leads to the new file, which is the input as much as the file read, so it is
+// refused before anything is written and keeps the editor's bytes.
+Row input_saved_over_row(const TempDir& dir) {
+  NovelOptions options;
+  options.seed = 24;
+  const std::u32string text = make_paragraphs(3000, options);
+  const std::string bytes = write(dir, "plain.txt", encode_as(text, kGbk));
+  SizeOnlyRun run = size_only_run(text, bytes, kGbk, 0.002, "0.002", "plain");
+  EXPECT_GT(run.parts.size(), 1u);
+  const std::string folder = "plain_按大小分割";
+  const std::string second = folder + "/" + run.parts[1].first;
+  plant_link(dir, Link::kSymbolic, "plain.txt", second);
+  options.seed = 25;
+  const std::string edited = encode_as(make_paragraphs(2000, options), kGbk);
+  Row row;
+  row.input = "plain.txt\n0.002\n";
+  row.intervene =
+      Intervention{std::string(kSizeConfirmPrompt),
+                   [&dir, edited] {
+                     dir.write("plain.txt.new", edited);
+                     std::filesystem::rename(dir.file("plain.txt.new"), dir.file("plain.txt"));
+                   },
+                   "y\n\n"};
+  row.out =
+      refused_at_part(run.out, 1, "cannot open for writing '" + second + "': it is the input file");
+  row.err_has = {std::string(kTrace), "FileError"};
+  row.top = {"plain.txt", folder};
+  row.folder = folder;
+  row.files = {{run.parts[1].first, edited}};
+  row.unchanged = {{"plain.txt", edited}};
+  return row;
+}
+
+// The input is deleted between the size answer and the yes, the output folder already there. The
+// file read stays open until the run ends, so the file system cannot give its identity to a new
+// part, which would then pass for the input: every part is written.
+Row input_deleted_row(const TempDir& dir) {
+  const Novel novel = novel_of(3, 500, 26);
+  const std::string bytes = write(dir, "book.txt", encode_as(novel.text, kGbk));
+  ChapterRun run = chapter_run(novel, bytes, kGbk, one_chapter_a_part(3), 0.001, "0.001", "book");
+  std::filesystem::create_directory(dir.file("book_分割"));
+  Row row;
+  row.input = "book.txt\n0.001\n";
+  row.intervene = Intervention{std::string(kConfirmPrompt),
+                               [&dir] { std::filesystem::remove(dir.file("book.txt")); }, "y\n\n"};
+  row.out = run.out;
+  row.top = {"book_分割"};
+  row.folder = "book_分割";
+  row.files = complete(run.parts);
+  return row;
+}
+
+TEST(FaultTableTest, InputChangedWhileTheDialogueWaits) {
+  check_table({
+      {"saved over, a link to its path under a part's name", input_saved_over_row},
+      {"deleted", input_deleted_row},
+  });
+}
+
+// ---- Links between the parts' names ----
+
+// The third part's name is a symbolic link to the first part's name, left by a run over a folder
+// of links: it leads to nothing until the first part is written, then to that part's file. The
+// first two parts are written, the third is refused when its turn comes, and the first keeps its
+// own text.
+Row link_to_an_earlier_part_row(const TempDir& dir) {
+  const Novel novel = novel_of(3, 500, 21);
+  const std::string bytes = write(dir, "book.txt", encode_as(novel.text, kGbk));
+  ChapterRun run = chapter_run(novel, bytes, kGbk, one_chapter_a_part(3), 0.001, "0.001", "book");
+  const std::string folder = "book_分割";
+  std::filesystem::create_directory(dir.file(folder));
+  std::filesystem::create_symlink(run.parts[0].first, dir.file(folder + "/" + run.parts[2].first));
+  Row row;
+  row.input = "book.txt\n0.001\ny\n\n";
+  row.out = refused_at_part(run.out, 3,
+                            "cannot open for writing '" + folder + "/" + run.parts[2].first +
+                                "': it is the same file as the earlier part '" + folder + "/" +
+                                run.parts[0].first + "'");
+  row.err_has = {std::string(kTrace), "FileError"};
+  row.top = {"book.txt", folder};
+  row.folder = folder;
+  row.files = complete({run.parts[0], run.parts[1]});
+  row.files.push_back({run.parts[2].first, run.parts[0].second});  // read through the link
+  row.unchanged = {{"book.txt", bytes}};
+  return row;
+}
+
+// An earlier run's first part, with a hard link to it under the third part's name: both names
+// lead to one file, so the third part is refused before anything is written, and the file keeps
+// its bytes.
+Row hard_link_between_parts_row(const TempDir& dir) {
+  NovelOptions options;
+  options.seed = 22;
+  const std::u32string text = make_paragraphs(3000, options);
+  const std::string bytes = write(dir, "plain.txt", encode_as(text, kGbk));
+  SizeOnlyRun run = size_only_run(text, bytes, kGbk, 0.002, "0.002", "plain");
+  EXPECT_GE(run.parts.size(), 3u);
+  const std::string folder = "plain_按大小分割";
+  const std::string first = folder + "/" + run.parts[0].first;
+  const std::string third = folder + "/" + run.parts[2].first;
+  dir.write(first, "an older first part");
+  std::filesystem::create_hard_link(dir.file(first), dir.file(third));
+  Row row;
+  row.input = "plain.txt\n0.002\ny\n\n";
+  row.out = refused_at_part(run.out, 1,
+                            "cannot open for writing '" + third +
+                                "': it is the same file as the earlier part '" + first + "'");
+  row.err_has = {std::string(kTrace), "FileError"};
+  row.top = {"plain.txt", folder};
+  row.folder = folder;
+  row.files = {{run.parts[0].first, "an older first part"},
+               {run.parts[2].first, "an older first part"}};
+  return row;
+}
+
+TEST(FaultTableTest, LinksBetweenThePartsNames) {
+  check_table({
+      {"chapter split, a symbolic link to a part not yet written", link_to_an_earlier_part_row},
+      {"size-only split, a hard link to an older part", hard_link_between_parts_row},
+  });
+}
+
+// ---- Named pipes under the parts' names ----
+
+// Left by anything in the output folder. Opening a pipe for writing waits for a reader unless it
+// is told not to: the run would hang for good. It is refused when its turn comes, in the words
+// loading uses, and the parts before it stay; a run that waits is stopped long before the suite's
+// own limit and fails.
+constexpr std::chrono::seconds kPipeTimeLimit{15};
+
+Row pipe_under_chapter_part_row(const TempDir& dir) {
+  const Novel novel = novel_of(3, 500, 23);
+  const std::string bytes = write(dir, "book.txt", encode_as(novel.text, kGbk));
+  ChapterRun run = chapter_run(novel, bytes, kGbk, one_chapter_a_part(3), 0.001, "0.001", "book");
+  const std::string folder = "book_分割";
+  const std::string second = folder + "/" + run.parts[1].first;
+  std::filesystem::create_directory(dir.file(folder));
+  EXPECT_EQ(mkfifo(dir.file(second).c_str(), 0600), 0) << std::strerror(errno);
+  Row row;
+  row.input = "book.txt\n0.001\ny\n\n";
+  row.out = refused_at_part(
+      run.out, 2, "cannot open for writing '" + second + "': not a regular file but a named pipe");
+  row.err_has = {std::string(kTrace), "FileError"};
+  row.top = {"book.txt", folder};
+  row.folder = folder;
+  row.files = complete({run.parts[0]});
+  row.files.push_back({.name = run.parts[1].first, .pipe = true});
+  row.time_limit = kPipeTimeLimit;
+  return row;
+}
+
+Row pipe_under_size_only_part_row(const TempDir& dir) {
+  NovelOptions options;
+  options.seed = 29;
+  const std::u32string text = make_paragraphs(3000, options);
+  const std::string bytes = write(dir, "plain.txt", encode_as(text, kGbk));
+  SizeOnlyRun run = size_only_run(text, bytes, kGbk, 5, "5.0", "plain");
+  const std::string folder = "plain_按大小分割";
+  const std::string first = folder + "/" + run.parts[0].first;
+  std::filesystem::create_directory(dir.file(folder));
+  EXPECT_EQ(mkfifo(dir.file(first).c_str(), 0600), 0) << std::strerror(errno);
+  Row row;
+  row.input = "plain.txt\n5\ny\n\n";
+  row.out = refused_at_part(
+      run.out, 1, "cannot open for writing '" + first + "': not a regular file but a named pipe");
+  row.err_has = {std::string(kTrace), "FileError"};
+  row.top = {"plain.txt", folder};
+  row.folder = folder;
+  row.files = {{.name = run.parts[0].first, .pipe = true}};
+  row.time_limit = kPipeTimeLimit;
+  return row;
+}
+
+TEST(FaultTableTest, NamedPipesUnderThePartsNames) {
+  check_table({
+      {"chapter split, the second part", pipe_under_chapter_part_row},
+      {"size-only split, the only part", pipe_under_size_only_part_row},
+  });
+}
+
+// ---- A limit on the size of the files written (ulimit -f) ----
+
+// The write that reaches the limit fails with "File too large" and is reported like any other
+// write error, instead of the signal SIGXFSZ ending the run with no report; the parts before it
+// stay, and the part being written holds what fitted.
+constexpr uint64_t kFileSizeLimit = 64 * 1024;
+
+Row file_size_limit_chapters_row(const TempDir& dir) {
+  const Novel novel =
+      novel_with_chapters({{U"第一章", 2000}, {U"第二章", 2000}, {U"第三章", 60000}}, 27);
+  const std::string bytes = write(dir, "book.txt", encode_as(novel.text, kGbk));
+  ChapterRun run = chapter_run(novel, bytes, kGbk, one_chapter_a_part(3), 0.001, "0.001", "book");
+  EXPECT_LT(run.parts[1].second.size(), kFileSizeLimit);
+  EXPECT_GT(run.parts[2].second.size(), kFileSizeLimit);
+  Row row;
+  row.input = "book.txt\n0.001\ny\n\n";
+  row.file_size_limit = kFileSizeLimit;
+  row.out = failed_at_part(run.out, 3);
+  row.report_names = {run.parts[2].first, std::strerror(EFBIG)};
+  row.err_has = {std::string(kTrace), "FileError"};
+  row.top = {"book.txt", "book_分割"};
+  row.folder = "book_分割";
+  row.files = complete({run.parts[0], run.parts[1]});
+  row.files.push_back({.name = run.parts[2].first, .bytes = run.parts[2].second, .cut = true});
+  return row;
+}
+
+// Every part is over the limit: the first one is reported.
+Row file_size_limit_size_only_row(const TempDir& dir) {
+  NovelOptions options;
+  options.seed = 28;
+  const std::u32string text = make_paragraphs(100000, options);
+  const std::string bytes = write(dir, "plain.txt", encode_as(text, kGbk));
+  SizeOnlyRun run = size_only_run(text, bytes, kGbk, 0.1, "0.1", "plain");
+  EXPECT_GT(run.parts[0].second.size(), kFileSizeLimit);
+  Row row;
+  row.input = "plain.txt\n0.1\ny\n\n";
+  row.file_size_limit = kFileSizeLimit;
+  row.out = failed_at_part(run.out, 1);
+  row.report_names = {run.parts[0].first, std::strerror(EFBIG)};
+  row.err_has = {std::string(kTrace), "FileError"};
+  row.top = {"plain.txt", "plain_按大小分割"};
+  row.folder = "plain_按大小分割";
+  row.files = {{.name = run.parts[0].first, .bytes = run.parts[0].second, .cut = true}};
+  return row;
+}
+
+TEST(FaultTableTest, FileSizeLimit) {
+  check_table({
+      {"chapter split, the third part over it", file_size_limit_chapters_row},
+      {"size-only split, every part over it", file_size_limit_size_only_row},
   });
 }
 

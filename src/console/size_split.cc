@@ -78,13 +78,13 @@ void split_by_size_only(Karvelin& splitter, double target_size_mb) {
   console.print("\n开始分割文件到目录: " + split_dir);
   console.print(std::string(60, '-'));
 
+  PartWriter parts(
+      console, codec, file_path, splitter.input_identity(), split_dir, style, num_files,
+      [&](uint64_t i) { return base + "_第" + std::to_string(i + 1) + "部分_按大小分割.txt"; });
   size_t start_pos = 0;
   for (uint64_t i = 0; i < num_files; ++i) {
     const size_t end_pos = part_end(content, num_files, i);
-    const std::string output_filename =
-        base + "_第" + std::to_string(i + 1) + "部分_按大小分割.txt";
-    write_part(console, join(split_dir, output_filename, style), splitter.input_identity(),
-               output_filename, "", codec, content.substr(start_pos, end_pos - start_pos));
+    parts.write(i, "", content.substr(start_pos, end_pos - start_pos));
     start_pos = end_pos;
   }
   console.print("\n按大小分割完成！共生成 " + std::to_string(num_files) + " 个文件");

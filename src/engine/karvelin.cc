@@ -32,10 +32,11 @@ constexpr const char* kCandidates[] = {"utf-8", "utf-8-sig", "gbk",      "gb1803
 
 // Reads the file at `path` as text: strictly, with newline translation, block by block, until at
 // least `max_chars` characters or the end of the file; returns at most `max_chars` of them. Once
-// the text is read, `identity` (when given) is set to the file's.
+// the text is read, the file, still open, is handed to `held` when given.
 std::u32string read_text(const std::string& path, const Codec& codec, size_t max_chars,
-                         size_t block_size, std::optional<FileIdentity>* identity = nullptr) {
-  InputFile file(path);
+                         size_t block_size, std::shared_ptr<const InputFile>* held = nullptr) {
+  auto opened = std::make_shared<InputFile>(path);
+  InputFile& file = *opened;
   Decoder decoder(codec);
   std::u32string text;
   if (max_chars == std::u32string::npos) {
@@ -61,7 +62,7 @@ std::u32string read_text(const std::string& path, const Codec& codec, size_t max
     char32_t* spare = text.data() + text.size() + 1;
     release_pages(spare, (text.capacity() - text.size()) * sizeof(char32_t));
   }
-  if (identity) *identity = file.identity();
+  if (held) *held = std::move(opened);
   return text;
 }
 
@@ -129,11 +130,10 @@ std::string Karvelin::detect_encoding(const std::string& path) {
 
 const std::u32string& Karvelin::load_file(const std::string& path) {
   file_path = path;
-  input_identity_.reset();
   encoding = detect_encoding(path);
-  // The identity of the file the text comes from, not of whatever the path leads to later.
-  std::u32string text =
-      read_text(path, codec(), std::u32string::npos, kReadBlock, &input_identity_);
+  // The file the text comes from, not whatever the path leads to later; it is held with the text,
+  // so a failed load keeps both as they were.
+  std::u32string text = read_text(path, codec(), std::u32string::npos, kReadBlock, &input_);
   content_ = std::make_shared<const std::u32string>(std::move(text));
   console().print("文件加载完成，总字符数: " + std::to_string(content_->size()));
   return *content_;
@@ -279,17 +279,17 @@ std::vector<std::string> Karvelin::split_file(double target_size_mb,
   Console& out = console();
   out.print("\n开始分割文件到目录: " + split_dir);
   out.print(rule(60));
+  PartWriter parts(out, part_codec, file_path, input_identity(), split_dir, style,
+                   split_groups.size(), [&](uint64_t g) {
+                     return base + "_第" + std::to_string(g + 1) + "部分_" +
+                            safe_title(planned, split_groups[g].front()) + "_到_" +
+                            safe_title(planned, split_groups[g].back()) + ".txt";
+                   });
   std::vector<std::string> output_files;
   for (size_t g = 0; g < split_groups.size(); ++g) {
     const std::vector<size_t>& group = split_groups[g];
-    std::string output_filename = base + "_第" + std::to_string(g + 1) + "部分_" +
-                                  safe_title(planned, group.front()) + "_到_" +
-                                  safe_title(planned, group.back()) + ".txt";
-    std::string output_path = join(split_dir, output_filename, style);
-    write_part(out, output_path, input_identity(), output_filename,
-               std::to_string(group.size()) + "章, ", part_codec,
-               planned.text_of(group.front(), group.back()));
-    output_files.push_back(output_path);
+    output_files.push_back(parts.write(g, std::to_string(group.size()) + "章, ",
+                                       planned.text_of(group.front(), group.back())));
   }
   out.print("\n分割完成！共生成 " + std::to_string(output_files.size()) + " 个文件");
   return output_files;

@@ -63,8 +63,8 @@ class Karvelin {
   void preview_split(double target_size_mb);
 
   // Writes one file per planned group into "<base name>_分割" inside `output_dir` (by default the
-  // input's folder) and returns their paths in order. A part whose path leads to the loaded file
-  // is refused before anything of it is emptied.
+  // input's folder) and returns their paths in order. The parts are checked and refused as
+  // PartWriter says: none is the loaded file, another part or anything but a regular file.
   std::vector<std::string> split_file(double target_size_mb,
                                       std::optional<std::string> output_dir = std::nullopt);
 
@@ -74,8 +74,10 @@ class Karvelin {
   Console& console() const { return *env_.console; }
   PathStyle path_style() const { return env_.path_style; }
   // The file load_file read the text from, which no part may overwrite; none when the text was
-  // not loaded from a file.
-  const std::optional<FileIdentity>& input_identity() const { return input_identity_; }
+  // not loaded from a file. The engine keeps it open, so that no other file can take its identity.
+  std::optional<FileIdentity> input_identity() const {
+    return input_ ? std::optional(input_->identity()) : std::nullopt;
+  }
 
  private:
   // The planner runs twice and the preview once over the same chapters, so each chapter's
@@ -93,7 +95,7 @@ class Karvelin {
   std::shared_ptr<const std::u32string> content_;
   std::optional<Codec> codec_;  // the one `encoding` named when last asked
   SizeCache cache_;
-  std::optional<FileIdentity> input_identity_;
+  std::shared_ptr<const InputFile> input_;  // held open from load_file on, never read again
 };
 
 }  // namespace karvelin

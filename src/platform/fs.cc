@@ -47,12 +47,27 @@ const char* kind_of(mode_t mode) {
   return "a special file";
 }
 
+// The reason that refuses a file that is not a regular file, in the same words for reading and
+// for writing.
+std::string not_regular(mode_t mode) {
+  return std::string("not a regular file but ") + kind_of(mode);
+}
+
+constexpr char kOpenForWriting[] = "cannot open for writing";
+
 }  // namespace
 
 bool path_exists(const std::string& path) {
   if (path.find('\0') != std::string::npos) return false;
   struct stat info;
   return stat(path.c_str(), &info) == 0;
+}
+
+std::optional<FileIdentity> file_identity(const std::string& path) {
+  if (path.find('\0') != std::string::npos) return std::nullopt;
+  struct stat info;
+  if (stat(path.c_str(), &info) != 0) return std::nullopt;
+  return identity_of(info);
 }
 
 void create_directories(const std::string& path) {
@@ -95,8 +110,7 @@ InputFile::InputFile(const std::string& path) : path_(path) {
   if (S_ISDIR(info.st_mode)) refuse(strerror(EISDIR));
   // Anything else that is not a regular file may never end (a device such as /dev/zero) or give
   // different bytes to each of the program's reads of it (a pipe).
-  if (!S_ISREG(info.st_mode))
-    refuse(std::string("not a regular file but ") + kind_of(info.st_mode));
+  if (!S_ISREG(info.st_mode)) refuse(not_regular(info.st_mode));
   // A regular file's reads do not wait anyway; clear the flag so that they are ordinary reads.
   const int flags = fcntl(fd_, F_GETFL);
   if (flags < 0 || fcntl(fd_, F_SETFL, flags & ~O_NONBLOCK) != 0) refuse(strerror(errno));
@@ -129,20 +143,45 @@ size_t InputFile::read(char* buffer, size_t size) {
   return done;
 }
 
-OutputFile::OutputFile(const std::string& path, std::optional<FileIdentity> input) : path_(path) {
-  static const char kOperation[] = "cannot open for writing";
-  check_no_nul(kOperation, path);
-  // Not O_TRUNC: which file the path leads to is known only once it is open, and the input must
-  // still hold every byte when it is refused. Testing the path before the open would leave a gap
-  // in which a link could be put in its place.
-  fd_ = open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
-  if (fd_ < 0) fail(kOperation, path, errno);
-  auto refuse = [&](const std::string& reason) { refuse_open(fd_, kOperation, path, reason); };
+OutputFile::OutputFile(const std::string& path, const OutputVet& vet) : path_(path) {
+  check_no_nul(kOpenForWriting, path);
+  // Not O_TRUNC: which file the path leads to is known only once it is open, and a file that is
+  // refused must still hold every byte. Testing the path before the open would leave a gap in
+  // which a link could be put in its place. Without O_NONBLOCK, opening a named pipe waits for a
+  // reader, for good if none comes; with it, the open fails at once.
+  fd_ = open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666);
+  if (fd_ < 0) {
+    const int error = errno;
+    // A named pipe without a reader or a socket fails with "No such device or address": what the
+    // path leads to tells the user more. A folder keeps the system's own reason.
+    struct stat info;
+    if (stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode)) {
+      throw FileError(std::string(kOpenForWriting) + " '" + path +
+                      "': " + not_regular(info.st_mode));
+    }
+    fail(kOpenForWriting, path, error);
+  }
+  auto refuse = [&](const std::string& reason) { refuse_open(fd_, kOpenForWriting, path, reason); };
   struct stat info;
   if (fstat(fd_, &info) != 0) refuse(strerror(errno));
-  if (input && identity_of(info) == *input) refuse("it is the input file");
-  // Only a regular file has bytes to empty; O_TRUNC left a device or a pipe as it was too.
-  if (S_ISREG(info.st_mode) && ftruncate(fd_, 0) != 0) refuse(strerror(errno));
+  // A pipe with a reader, or a device, opens: neither holds what is written to it.
+  if (!S_ISREG(info.st_mode)) refuse(not_regular(info.st_mode));
+  identity_ = identity_of(info);
+  if (vet) {
+    std::optional<std::string> reason;
+    try {
+      reason = vet(identity_);
+    } catch (...) {
+      ::close(fd_);
+      fd_ = -1;
+      throw;
+    }
+    if (reason) refuse(*reason);
+  }
+  // A regular file's writes do not wait anyway; clear the flag so that they are ordinary writes.
+  const int flags = fcntl(fd_, F_GETFL);
+  if (flags < 0 || fcntl(fd_, F_SETFL, flags & ~O_NONBLOCK) != 0) refuse(strerror(errno));
+  if (ftruncate(fd_, 0) != 0) refuse(strerror(errno));
 }
 
 OutputFile::~OutputFile() {
@@ -157,6 +196,14 @@ void OutputFile::write(std::string_view bytes) {
       fail("cannot write", path_, errno);
     }
     bytes.remove_prefix(static_cast<size_t>(done));
+  }
+}
+
+void check_output_path(const std::string& path, const OutputVet& vet) {
+  const std::optional<FileIdentity> identity = file_identity(path);
+  if (!identity) return;
+  if (std::optional<std::string> reason = vet(*identity)) {
+    throw FileError(std::string(kOpenForWriting) + " '" + path + "': " + *reason);
   }
 }
 

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -22,6 +23,10 @@ struct FileIdentity {
 
 // Whether `path` names something (a file or a folder); a path that cannot be tested does not.
 bool path_exists(const std::string& path);
+
+// The file `path` leads to at this moment, links followed; none when it leads to nothing (a
+// missing file, a dangling link) or cannot be tested. Never throws.
+std::optional<FileIdentity> file_identity(const std::string& path);
 
 // Creates the folder `path` and any missing folder above it; an existing folder is accepted.
 void create_directories(const std::string& path);
@@ -57,18 +62,25 @@ class InputFile {
   uint64_t offset_ = 0;  // the bytes read so far
 };
 
-// A file open for writing bytes: created, or emptied when it exists. Closed when the object goes
-// (close() reports a failure of the final close; the destructor cannot).
+// Says why the file of this identity must not be written, or nothing when it may be.
+using OutputVet = std::function<std::optional<std::string>(const FileIdentity&)>;
+
+// A regular file open for writing bytes: created, or emptied when it exists. Closed when the
+// object goes (close() reports a failure of the final close; the destructor cannot).
 class OutputFile {
  public:
-  // When `path` leads to the file `input` (the file the program reads), links followed, it is
-  // refused before a byte of it is emptied: a link left under an output's name must never make
-  // the program write over its own input.
-  explicit OutputFile(const std::string& path, std::optional<FileIdentity> input = std::nullopt);
+  // Refuses anything but a regular file, links followed: a folder, a named pipe, a socket, a
+  // device, each named in the message. The open never waits, as a plain open would on a named
+  // pipe without a reader. When `vet` is given, it is asked about the opened file, and a reason it
+  // gives refuses the file with that reason, before a byte of it is emptied: a link left under an
+  // output's name must never make the program write over a file it must keep.
+  explicit OutputFile(const std::string& path, const OutputVet& vet = {});
   OutputFile(const OutputFile&) = delete;
   OutputFile& operator=(const OutputFile&) = delete;
   ~OutputFile();
 
+  // The file that was opened, whatever path led to it.
+  FileIdentity identity() const { return identity_; }
   // Writes all of `bytes`.
   void write(std::string_view bytes);
   void close();
@@ -76,7 +88,14 @@ class OutputFile {
  private:
   std::string path_;
   int fd_ = -1;
+  FileIdentity identity_;
 };
+
+// Asks `vet` about the file that `path` leads to at this moment, links followed, without opening
+// or creating anything, and throws the FileError that OutputFile(path, vet) would throw for the
+// reason it gives. A path that leads to nothing, or cannot be tested, passes: opening it will
+// tell. This tells early what an OutputFile would refuse; only the vet at the open is sure.
+void check_output_path(const std::string& path, const OutputVet& vet);
 
 }  // namespace karvelin
 

@@ -3,12 +3,16 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <future>
 
 #include "platform/errors.h"
 #include "support/novel.h"
@@ -129,7 +133,11 @@ TEST(FsTest, OutputFileRefusesThePathsThatLeadToTheInput) {
   std::filesystem::create_symlink("symlink.txt", dir.file("out/symlink-to-symlink.txt"));
   std::filesystem::create_hard_link(dir.file("book.txt"), dir.file("out/hardlink.txt"));
   std::filesystem::create_symlink("other.txt", dir.file("out/symlink-to-other.txt"));
-  const FileIdentity input = InputFile(dir.file("book.txt")).identity();
+  const FileIdentity input_file = InputFile(dir.file("book.txt")).identity();
+  const OutputVet input = [&](const FileIdentity& identity) -> std::optional<std::string> {
+    if (identity == input_file) return "it is the input file";
+    return std::nullopt;
+  };
 
   for (const char* name :
        {"book.txt", "out/symlink.txt", "out/symlink-to-symlink.txt", "out/hardlink.txt"}) {
@@ -160,6 +168,119 @@ TEST(FsTest, OutputFileRefusesThePathsThatLeadToTheInput) {
   }
   EXPECT_EQ(dir.read("book.txt"), book);
   EXPECT_TRUE(std::filesystem::is_symlink(dir.file("out/symlink.txt")));
+}
+
+// Only a regular file is written, whatever leads to it, and the open never waits: what else the
+// path leads to is named in the refusal, in the words loading uses, and is left as it was.
+TEST(FsTest, OutputFileRefusesAllButRegularFiles) {
+  TempDir dir;
+  std::filesystem::create_directory(dir.file("folder.txt"));
+  std::filesystem::create_symlink("folder.txt", dir.file("link-to-folder.txt"));
+  std::filesystem::create_symlink("/dev/null", dir.file("null.txt"));
+  ASSERT_EQ(mkfifo(dir.file("pipe.txt").c_str(), 0600), 0) << std::strerror(errno);
+  ASSERT_EQ(mkfifo(dir.file("read-pipe.txt").c_str(), 0600), 0) << std::strerror(errno);
+  std::filesystem::create_symlink("pipe.txt", dir.file("link-to-pipe.txt"));
+  // A socket file, as a program serving on a local socket leaves one.
+  const int server = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  ASSERT_GE(server, 0) << std::strerror(errno);
+  sockaddr_un address = {};
+  address.sun_family = AF_UNIX;
+  const std::string socket_path = dir.file("socket.txt");
+  ASSERT_LT(socket_path.size(), sizeof address.sun_path);
+  std::memcpy(address.sun_path, socket_path.c_str(), socket_path.size() + 1);
+  ASSERT_EQ(bind(server, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0)
+      << std::strerror(errno);
+  // A reader on one pipe: its open succeeds, and the file is refused once it is known.
+  const int reader = open(dir.file("read-pipe.txt").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(reader, 0) << std::strerror(errno);
+
+  struct Case {
+    std::string name;
+    std::string reason;
+  } refused[] = {
+      {"folder.txt", std::strerror(EISDIR)},
+      {"link-to-folder.txt", std::strerror(EISDIR)},
+      {"null.txt", "not a regular file but a character device"},
+      {"pipe.txt", "not a regular file but a named pipe"},  // no reader: the open fails at once
+      {"link-to-pipe.txt", "not a regular file but a named pipe"},
+      {"read-pipe.txt", "not a regular file but a named pipe"},
+      {"socket.txt", "not a regular file but a socket"},
+  };
+  for (const Case& c : refused) {
+    SCOPED_TRACE(c.name);
+    const std::string path = dir.file(c.name);
+    // An open that waits for a reader would hang the suite: it is given five seconds, then a
+    // reader is opened to release it, and the test fails.
+    auto opened = std::async(std::launch::async, [&] {
+      return file_error([&] {
+        OutputFile file(path);
+        file.write("a part");
+      });
+    });
+    if (opened.wait_for(std::chrono::seconds(5)) == std::future_status::timeout) {
+      ADD_FAILURE() << "the open waited for a reader";
+      const int release = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+      opened.wait();
+      if (release >= 0) close(release);
+    }
+    EXPECT_EQ(opened.get(), "cannot open for writing '" + path + "': " + c.reason);
+  }
+  char byte;
+  EXPECT_EQ(read(reader, &byte, 1), 0) << "the pipe's reader got bytes";
+  close(reader);
+  close(server);
+  EXPECT_TRUE(std::filesystem::is_directory(dir.file("folder.txt")));
+  EXPECT_TRUE(dir.list("folder.txt").empty());
+}
+
+// The vet is asked about the file the path leads to, not the path: a file written earlier
+// through another name is refused however it is reached, and keeps its bytes.
+TEST(FsTest, OutputFileRefusesWhatTheVetRefuses) {
+  TempDir dir;
+  FileIdentity earlier;
+  {
+    OutputFile file(dir.file("part1.txt"));
+    file.write("the first part");
+    file.close();
+    earlier = file.identity();
+  }
+  EXPECT_EQ(file_identity(dir.file("part1.txt")), earlier);
+  const OutputVet vet = [&](const FileIdentity& identity) -> std::optional<std::string> {
+    if (identity == earlier) return "it is the same file as the earlier part";
+    return std::nullopt;
+  };
+  std::filesystem::create_symlink("part1.txt", dir.file("symlink.txt"));
+  std::filesystem::create_hard_link(dir.file("part1.txt"), dir.file("hardlink.txt"));
+  std::filesystem::create_symlink("missing.txt", dir.file("dangling.txt"));
+
+  for (const char* name : {"part1.txt", "symlink.txt", "hardlink.txt"}) {
+    SCOPED_TRACE(name);
+    const std::string expected =
+        "cannot open for writing '" + dir.file(name) + "': it is the same file as the earlier part";
+    EXPECT_EQ(file_error([&] { OutputFile file(dir.file(name), vet); }), expected);
+    // Told as early as the path is known, without opening anything.
+    EXPECT_EQ(file_error([&] { check_output_path(dir.file(name), vet); }), expected);
+  }
+  EXPECT_EQ(dir.read("part1.txt"), "the first part");
+
+  // A path that leads to nothing yet passes the early test without the vet being asked; the open
+  // then makes a new file (through the link, for the dangling one) that the vet lets pass.
+  std::string with_nul = dir.file("a");
+  with_nul += '\0';
+  for (const std::string& path : {dir.file("new.txt"), dir.file("dangling.txt"), with_nul}) {
+    EXPECT_FALSE(file_identity(path).has_value());
+    check_output_path(path, [](const FileIdentity&) -> std::optional<std::string> {
+      ADD_FAILURE() << "asked about a path that leads to nothing";
+      return std::nullopt;
+    });
+  }
+  for (const char* name : {"new.txt", "dangling.txt"}) {
+    SCOPED_TRACE(name);
+    OutputFile file(dir.file(name), vet);
+    file.write("another part");
+    file.close();
+  }
+  EXPECT_EQ(dir.read("missing.txt"), "another part");
 }
 
 // A file cut short while it is read is an error naming it, however much was read before the cut;

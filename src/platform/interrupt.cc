@@ -26,4 +26,11 @@ void end_run_on_interrupt() {
   sigaction(SIGINT, &action, nullptr);
 }
 
+void fail_writes_past_file_size_limit() {
+  struct sigaction action = {};
+  action.sa_handler = SIG_IGN;
+  sigemptyset(&action.sa_mask);
+  sigaction(SIGXFSZ, &action, nullptr);
+}
+
 }  // namespace karvelin

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -49,6 +50,11 @@ class Pipe {
   // the defaults a shell would give it.
   signal(SIGPIPE, SIG_DFL);
   signal(SIGINT, SIG_DFL);
+  signal(SIGXFSZ, SIG_DFL);
+  if (options.file_size_limit) {
+    const rlimit limit = {*options.file_size_limit, *options.file_size_limit};
+    if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(126);
+  }
   sigset_t none;
   sigemptyset(&none);
   sigprocmask(SIG_SETMASK, &none, nullptr);
@@ -89,18 +95,24 @@ RunResult run_program(const RunOptions& options) {
   set_nonblocking(err.read_end());
 
   RunResult result;
+  std::string input = options.input;
   size_t written = 0;
   bool interrupted = false;
+  bool intervened = !options.intervene;
+  // Standard input is closed once everything is written, unless more is to come.
+  auto input_done = [&] {
+    return written == input.size() && intervened && !options.interrupt_when;
+  };
   bool out_open = true, err_open = true;
   const auto deadline = std::chrono::steady_clock::now() + options.time_limit;
-  if (options.input.empty() && !options.interrupt_when) in.close_write();
+  if (input_done()) in.close_write();
 
   while (out_open || err_open) {
     pollfd fds[3];
     nfds_t count = 0;
     if (out_open) fds[count++] = {out.read_end(), POLLIN, 0};
     if (err_open) fds[count++] = {err.read_end(), POLLIN, 0};
-    bool feeding = in.write_end() >= 0 && written < options.input.size();
+    bool feeding = in.write_end() >= 0 && written < input.size();
     if (feeding) fds[count++] = {in.write_end(), POLLOUT, 0};
 
     auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -117,12 +129,10 @@ RunResult run_program(const RunOptions& options) {
     for (nfds_t i = 0; i < count; ++i) {
       if (fds[i].revents == 0) continue;
       if (fds[i].fd == in.write_end()) {
-        ssize_t n =
-            write(fds[i].fd, options.input.data() + written, options.input.size() - written);
+        ssize_t n = write(fds[i].fd, input.data() + written, input.size() - written);
         if (n > 0) written += static_cast<size_t>(n);
         // The program has closed its standard input or ended: the rest of the answers are moot.
-        if (n < 0 && errno != EAGAIN && errno != EINTR) written = options.input.size();
-        if (written == options.input.size() && !options.interrupt_when) in.close_write();
+        if (n < 0 && errno != EAGAIN && errno != EINTR) written = input.size();
         continue;
       }
       char buffer[65536];
@@ -139,7 +149,14 @@ RunResult run_program(const RunOptions& options) {
         kill(pid, SIGINT);
         interrupted = true;
       }
+      if (is_out && !intervened && result.out.find(options.intervene->when) != std::string::npos) {
+        options.intervene->act();
+        intervened = true;
+        input += options.intervene->answers;
+      }
     }
+    // Closed after the round, not during it: the descriptors polled must stay what they were.
+    if (in.write_end() >= 0 && input_done()) in.close_write();
   }
 
   if (result.timed_out) kill(pid, SIGKILL);
