@@ -304,6 +304,25 @@ Transcript refused_at_part(const Transcript& full, size_t failing, const std::st
   return t;
 }
 
+// A run whose writing of part `failing` (counted from 1) fails with the system's `error` after its
+// file was begun, typed as `input` in a folder holding `input_name`: the parts before it stay
+// complete, that part holds a beginning of its bytes, and the report names it and the error.
+Row write_failed_row(std::string input, const Transcript& full, const PartFiles& parts,
+                     size_t failing, int error, const std::string& input_name,
+                     const std::string& folder) {
+  Row row;
+  row.input = std::move(input);
+  row.out = failed_at_part(full, failing);
+  row.report_names = {parts[failing - 1].first, std::strerror(error)};
+  row.err_has = {std::string(kTrace), "FileError"};
+  row.top = {input_name, folder};
+  row.folder = folder;
+  row.files = complete(PartFiles(parts.begin(), parts.begin() + (failing - 1)));
+  row.files.push_back(
+      {.name = parts[failing - 1].first, .bytes = parts[failing - 1].second, .cut = true});
+  return row;
+}
+
 // The text that the program reads from `bytes` with a codec that maps each byte to the character
 // of the same number: CR LF and a lone CR become LF.
 std::u32string bytes_as_latin1_text(std::string_view bytes) {
@@ -879,16 +898,9 @@ Row file_size_limit_chapters_row(const TempDir& dir) {
   ChapterRun run = chapter_run(novel, bytes, kGbk, one_chapter_a_part(3), 0.001, "0.001", "book");
   EXPECT_LT(run.parts[1].second.size(), kFileSizeLimit);
   EXPECT_GT(run.parts[2].second.size(), kFileSizeLimit);
-  Row row;
-  row.input = "book.txt\n0.001\ny\n\n";
+  Row row = write_failed_row("book.txt\n0.001\ny\n\n", run.out, run.parts, 3, EFBIG, "book.txt",
+                             "book_分割");
   row.file_size_limit = kFileSizeLimit;
-  row.out = failed_at_part(run.out, 3);
-  row.report_names = {run.parts[2].first, std::strerror(EFBIG)};
-  row.err_has = {std::string(kTrace), "FileError"};
-  row.top = {"book.txt", "book_分割"};
-  row.folder = "book_分割";
-  row.files = complete({run.parts[0], run.parts[1]});
-  row.files.push_back({.name = run.parts[2].first, .bytes = run.parts[2].second, .cut = true});
   return row;
 }
 
@@ -900,15 +912,9 @@ Row file_size_limit_size_only_row(const TempDir& dir) {
   const std::string bytes = write(dir, "plain.txt", encode_as(text, kGbk));
   SizeOnlyRun run = size_only_run(text, bytes, kGbk, 0.1, "0.1", "plain");
   EXPECT_GT(run.parts[0].second.size(), kFileSizeLimit);
-  Row row;
-  row.input = "plain.txt\n0.1\ny\n\n";
+  Row row = write_failed_row("plain.txt\n0.1\ny\n\n", run.out, run.parts, 1, EFBIG, "plain.txt",
+                             "plain_按大小分割");
   row.file_size_limit = kFileSizeLimit;
-  row.out = failed_at_part(run.out, 1);
-  row.report_names = {run.parts[0].first, std::strerror(EFBIG)};
-  row.err_has = {std::string(kTrace), "FileError"};
-  row.top = {"plain.txt", "plain_按大小分割"};
-  row.folder = "plain_按大小分割";
-  row.files = {{.name = run.parts[0].first, .bytes = run.parts[0].second, .cut = true}};
   return row;
 }
 
@@ -966,16 +972,8 @@ Row disk_full_chapters_row(const TempDir& dir) {
   const std::string bytes = write(dir, "book.txt", encode_as(novel.text, kGbk));
   ChapterRun run = chapter_run(novel, bytes, kGbk, one_chapter_a_part(4), 0.1, "0.1", "book");
   expect_third_part_overflows(bytes, run.parts);
-  Row row;
-  row.input = "book.txt\n0.1\ny\n\n";
-  row.out = failed_at_part(run.out, 3);
-  row.report_names = {run.parts[2].first, std::strerror(ENOSPC)};
-  row.err_has = {std::string(kTrace), "FileError"};
-  row.top = {"book.txt", "book_分割"};
-  row.folder = "book_分割";
-  row.files = complete({run.parts[0], run.parts[1]});
-  row.files.push_back({.name = run.parts[2].first, .bytes = run.parts[2].second, .cut = true});
-  return row;
+  return write_failed_row("book.txt\n0.1\ny\n\n", run.out, run.parts, 3, ENOSPC, "book.txt",
+                          "book_分割");
 }
 
 Row disk_full_size_only_row(const TempDir& dir) {
@@ -986,16 +984,8 @@ Row disk_full_size_only_row(const TempDir& dir) {
   SizeOnlyRun run = size_only_run(text, bytes, kGbk, 0.15, "0.15", "plain");
   EXPECT_EQ(run.parts.size(), 4u);
   expect_third_part_overflows(bytes, run.parts);
-  Row row;
-  row.input = "plain.txt\n0.15\ny\n\n";
-  row.out = failed_at_part(run.out, 3);
-  row.report_names = {run.parts[2].first, std::strerror(ENOSPC)};
-  row.err_has = {std::string(kTrace), "FileError"};
-  row.top = {"plain.txt", "plain_按大小分割"};
-  row.folder = "plain_按大小分割";
-  row.files = complete({run.parts[0], run.parts[1]});
-  row.files.push_back({.name = run.parts[2].first, .bytes = run.parts[2].second, .cut = true});
-  return row;
+  return write_failed_row("plain.txt\n0.15\ny\n\n", run.out, run.parts, 3, ENOSPC, "plain.txt",
+                          "plain_按大小分割");
 }
 
 TEST(FaultTableTest, DiskFillsUpWhileWriting) {

@@ -273,8 +273,6 @@ std::vector<std::string> Karvelin::split_file(double target_size_mb,
   create_directories(split_dir);
 
   SplitPlan split_groups = calculate_split_info(target_size_mb);
-  // The plan's chapters, whatever the engine's list becomes meanwhile.
-  const ChapterList planned = chapters;
   const Codec& part_codec = codec();
   Console& out = console();
   out.print("\n开始分割文件到目录: " + split_dir);
@@ -282,14 +280,14 @@ std::vector<std::string> Karvelin::split_file(double target_size_mb,
   PartWriter parts(out, part_codec, file_path, input_identity(), split_dir, style,
                    split_groups.size(), [&](uint64_t g) {
                      return base + "_第" + std::to_string(g + 1) + "部分_" +
-                            safe_title(planned, split_groups[g].front()) + "_到_" +
-                            safe_title(planned, split_groups[g].back()) + ".txt";
+                            safe_title(chapters, split_groups[g].front()) + "_到_" +
+                            safe_title(chapters, split_groups[g].back()) + ".txt";
                    });
   std::vector<std::string> output_files;
   for (size_t g = 0; g < split_groups.size(); ++g) {
     const std::vector<size_t>& group = split_groups[g];
     output_files.push_back(parts.write(g, std::to_string(group.size()) + "章, ",
-                                       planned.text_of(group.front(), group.back())));
+                                       chapters.text_of(group.front(), group.back())));
   }
   out.print("\n分割完成！共生成 " + std::to_string(output_files.size()) + " 个文件");
   return output_files;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/errors.h"
+#include "support/file_error.h"
 #include "support/novel.h"
 
 namespace karvelin {
@@ -49,17 +50,6 @@ struct PartRun {
  private:
   std::unique_ptr<PartWriter> writer_;
 };
-
-// The message of the FileError that `action` throws; fails the test when it throws none.
-std::string file_error(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const FileError& error) {
-    return error.what();
-  }
-  ADD_FAILURE() << "no FileError";
-  return "";
-}
 
 // The size shown is the closed file's, mark included: 2,621 characters of UTF-16 are 5,242 bytes,
 // just under 0.005 MB, and the mark takes the file over it.

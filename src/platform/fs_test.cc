@@ -15,6 +15,7 @@
 #include <future>
 
 #include "platform/errors.h"
+#include "support/file_error.h"
 #include "support/novel.h"
 
 namespace karvelin {
@@ -69,17 +70,6 @@ TEST(FsTest, WriteReadAndSize) {
   } catch (const FileError& error) {
     EXPECT_NE(std::string(error.what()).find(dir.file("no/such/folder/x")), std::string::npos);
   }
-}
-
-// The message of the FileError that `action` throws; fails the test when it throws none.
-std::string file_error(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const FileError& error) {
-    return error.what();
-  }
-  ADD_FAILURE() << "no FileError";
-  return "";
 }
 
 // Only regular files are read, whatever leads to them; the refusal names the path and the kind.
